@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Teilomat needs to build, run, test and benchmark.
+# Safe to run again: it asks apt only for what is missing.
+set -euo pipefail
+
+packages=(
+    # build
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-qpa-plugins libjpeg62-turbo-dev
+    # the face that stands in for "MS Sans Serif"
+    fonts-liberation2 fonts-dejavu-core
+    # tests: board, window (offscreen) and end to end (X server, window manager, input, screenshots)
+    libgtest-dev googletest python3
+    xvfb openbox xdotool x11-utils imagemagick
+    # fuzzing and sanitizers
+    clang libclang-rt-14-dev
+    # benchmarks (the raw Xlib floor and Google Benchmark)
+    libbenchmark-dev libx11-dev hyperfine
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+    sudo=()
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    sudo=(sudo -n)
+elif command -v sudo >/dev/null 2>&1 && [ -t 0 ]; then
+    sudo=(sudo)
+else
+    echo "error: these packages are missing and I can neither run as root nor use sudo:" >&2
+    echo "  ${missing[*]}" >&2
+    echo "Install them with: apt-get install ${missing[*]}" >&2
+    exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

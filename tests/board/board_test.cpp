@@ -1,0 +1,178 @@
+#include "board/Rules.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <vector>
+
+using namespace board;
+
+namespace {
+
+// The facts a child sees of each strip, for a strip of every kind, the first and last of each
+// block, and the ones whose number does not tell their kind (19, 20, 21).
+struct StripFacts {
+    int number;
+    StripKind kind;
+    int homeLeft, homeTop;
+    int expandedWidth, height;
+    std::string_view label;
+};
+
+class StripFactsTest : public testing::TestWithParam<StripFacts> {};
+
+TEST_P(StripFactsTest, KindPlaceWidthHeightAndLabelFollowTheCatalogue)
+{
+    const StripFacts& want = GetParam();
+    const Strip* strip = findStrip(want.number);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->number, want.number);
+    EXPECT_EQ(strip->kind, want.kind);
+    EXPECT_EQ(strip->homeLeft, want.homeLeft);
+    EXPECT_EQ(strip->homeTop, want.homeTop);
+    EXPECT_EQ(expandedWidth(strip->kind), want.expandedWidth);
+    EXPECT_EQ(info(strip->kind).height, want.height);
+    EXPECT_EQ(label(strip->kind), want.label);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogue, StripFactsTest,
+    testing::Values(StripFacts{1, StripKind::Whole, 1000, 354, 360, 40, " 1 "},
+                    StripFacts{3, StripKind::Whole, 1000, 313, 360, 40, " 1 "},
+                    StripFacts{4, StripKind::Whole, 1035, 313, 360, 40, " 1 "},
+                    StripFacts{5, StripKind::Half, 1141, 360, 180, 33, "1/2"},
+                    StripFacts{12, StripKind::Half, 1176, 292, 180, 33, "1/2"},
+                    StripFacts{13, StripKind::Third, 978, 488, 120, 33, "1/3"},
+                    StripFacts{18, StripKind::Third, 1046, 454, 120, 33, "1/3"},
+                    StripFacts{19, StripKind::Quarter, 1141, 488, 90, 29, "1/4"},
+                    StripFacts{20, StripKind::Third, 1012, 420, 120, 33, "1/3"},
+                    StripFacts{21, StripKind::Third, 1046, 420, 120, 33, "1/3"},
+                    StripFacts{22, StripKind::Quarter, 1176, 488, 90, 29, "1/4"},
+                    StripFacts{28, StripKind::Quarter, 1211, 420, 90, 29, "1/4"}),
+    [](const auto& info) { return "Strip" + std::to_string(info.param.number); });
+
+TEST(Catalogue, HoldsTwentyEightStripsNumberedInOrderWithTheRightCountPerKind)
+{
+    ASSERT_EQ(Catalogue.size(), 28u);
+    for (std::size_t i = 0; i < Catalogue.size(); ++i) {
+        EXPECT_EQ(Catalogue[i].number, static_cast<int>(i) + 1);
+    }
+    for (StripKind kind : {StripKind::Whole, StripKind::Half, StripKind::Third, StripKind::Quarter}) {
+        const auto n = std::count_if(Catalogue.begin(), Catalogue.end(),
+                                     [kind](const Strip& s) { return s.kind == kind; });
+        EXPECT_EQ(n, info(kind).count);
+    }
+    EXPECT_EQ(info(StripKind::Whole).count, 4);
+    EXPECT_EQ(info(StripKind::Quarter).count, 8);
+    EXPECT_EQ(findStrip(0), nullptr);
+    EXPECT_EQ(findStrip(29), nullptr);
+    EXPECT_EQ(findStrip(-1), nullptr);
+}
+
+TEST(Catalogue, ExpandedWidthsAreExactFractionsOfAWhole)
+{
+    EXPECT_EQ(expandedWidth(StripKind::Whole), UnitLength);
+    EXPECT_EQ(2 * expandedWidth(StripKind::Half), UnitLength);
+    EXPECT_EQ(3 * expandedWidth(StripKind::Third), UnitLength);
+    EXPECT_EQ(4 * expandedWidth(StripKind::Quarter), UnitLength);
+}
+
+TEST(Catalogue, ColoursAreGreenRedSchemeBlueAndYellow)
+{
+    EXPECT_EQ(info(StripKind::Whole).colour, Colour::fixed(0x0000FF00));
+    EXPECT_EQ(info(StripKind::Half).colour, Colour::fixed(0x000000FF));
+    EXPECT_EQ(info(StripKind::Third).colour, Colour::schemeHighlight());
+    const Colour yellow = info(StripKind::Quarter).colour;
+    EXPECT_EQ(yellow.bgr & 0xFF, 227u);
+    EXPECT_EQ((yellow.bgr >> 8) & 0xFF, 233u);
+    EXPECT_EQ((yellow.bgr >> 16) & 0xFF, 22u);
+}
+
+// Stubs must stand in the shelf's compartments: no two share a place, no two overlap, and each
+// block rests on one board line.
+TEST(Catalogue, HomePlacesAreDistinctNonOverlappingAndRestOnTheBoards)
+{
+    std::set<std::pair<int, int>> places;
+    for (const Strip& s : Catalogue) {
+        EXPECT_TRUE(places.emplace(s.homeLeft, s.homeTop).second) << "strip " << s.number;
+    }
+    for (const Strip& a : Catalogue) {
+        for (const Strip& b : Catalogue) {
+            if (a.number >= b.number) {
+                continue;
+            }
+            const bool apart = a.homeLeft + StubWidth <= b.homeLeft ||
+                               b.homeLeft + StubWidth <= a.homeLeft ||
+                               a.homeTop + info(a.kind).height <= b.homeTop ||
+                               b.homeTop + info(b.kind).height <= a.homeTop;
+            EXPECT_TRUE(apart) << "strips " << a.number << " and " << b.number << " overlap";
+        }
+    }
+    const std::vector<std::pair<StripKind, int>> lowestBottom{
+        {StripKind::Whole, 394}, {StripKind::Half, 393}, {StripKind::Third, 521}, {StripKind::Quarter, 517}};
+    for (const auto& [kind, bottom] : lowestBottom) {
+        int lowest = 0;
+        for (const Strip& s : Catalogue) {
+            if (s.kind == kind) {
+                lowest = std::max(lowest, s.homeTop + info(kind).height);
+            }
+        }
+        EXPECT_EQ(lowest, bottom);
+    }
+}
+
+TEST(Glide, EveryStripDropsToItsRowHopsRightAndLandsHomeAsAStub)
+{
+    for (const Strip& s : Catalogue) {
+        SCOPED_TRACE("strip " + std::to_string(s.number));
+        const GlidePlan plan = glideBack(s);
+        EXPECT_EQ(plan.top, s.homeTop);
+        EXPECT_EQ(plan.homeLeft, s.homeLeft);
+        EXPECT_EQ(plan.finalWidth, 33);
+        std::vector<std::pair<int, int>> hops;
+        for (const GlideHop& h : plan.hops) {
+            hops.emplace_back(h.left, h.pauseMs);
+        }
+        if (s.number == 3) {
+            EXPECT_EQ(hops, (std::vector<std::pair<int, int>>{{500, 70}, {700, 70}}));
+            EXPECT_EQ(durationMs(plan), 140);
+        } else {
+            EXPECT_EQ(hops, (std::vector<std::pair<int, int>>{
+                                {400, 20}, {500, 20}, {600, 20}, {700, 20}, {800, 20}}));
+            EXPECT_EQ(durationMs(plan), 100);
+        }
+    }
+}
+
+TEST(Values, StateIsReadFromStripOneAndToggleGivesLabelsOrBlanks)
+{
+    EXPECT_FALSE(valuesShown(""));
+    EXPECT_TRUE(valuesShown(" 1 "));
+    EXPECT_TRUE(valuesShown("x")); // any caption counts as shown
+    for (const Strip& s : Catalogue) {
+        EXPECT_EQ(captionAfterToggle(s.kind, false), label(s.kind));
+        EXPECT_EQ(captionAfterToggle(s.kind, true), "");
+    }
+    EXPECT_EQ(label(findStrip(19)->kind), "1/4");
+    EXPECT_EQ(label(findStrip(1)->kind), " 1 ");
+}
+
+TEST(Frame, IsDrawnInOrderWithThickSidesAndThinTopBottomAndDivider)
+{
+    using Op = FrameStroke::Op;
+    const std::vector<std::tuple<Op, int, int, int>> want{
+        {Op::MoveTo, 60, 10, 0},   {Op::LineTo, 60, 150, 3}, {Op::LineTo, 620, 150, 1},
+        {Op::LineTo, 620, 10, 3},  {Op::LineTo, 60, 10, 1},  {Op::MoveTo, 340, 10, 0},
+        {Op::LineTo, 340, 150, 1},
+    };
+    std::vector<std::tuple<Op, int, int, int>> got;
+    for (const FrameStroke& s : frameStrokes()) {
+        got.emplace_back(s.op, s.x, s.y, s.penWidth);
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(FrameColour, 0u);
+}
+
+} // namespace
