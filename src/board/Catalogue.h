@@ -33,8 +33,8 @@ struct KindInfo {
     int count;
     Colour colour;
     int denominator;
-    int height;        // pixels, the same as a stub and on the table
-    int fontPixels;    // caption character height
+    int height;     // pixels, the same as a stub and on the table
+    int fontPixels; // caption character height
     bool boldFont;
     std::string_view label;
 };
@@ -58,7 +58,8 @@ struct GlideHop {
 };
 
 // Most strips hop right along their home row in 100-pixel steps; strip 3 takes two longer hops.
-inline constexpr std::array<GlideHop, 5> FiveHops{{{400, 20}, {500, 20}, {600, 20}, {700, 20}, {800, 20}}};
+inline constexpr std::array<GlideHop, 5> FiveHops{
+    {{400, 20}, {500, 20}, {600, 20}, {700, 20}, {800, 20}}};
 inline constexpr std::array<GlideHop, 2> TwoHops{{{500, 70}, {700, 70}}};
 
 struct Strip {
@@ -74,17 +75,17 @@ using enum StripKind;
 // Numbering follows the kinds except strip 19, a quarter among the thirds: every rule that depends
 // on the kind reads the kind column, never a number range.
 inline constexpr std::array<Strip, 28> Catalogue{{
-    {1, Whole, 1000, 354, FiveHops},   {2, Whole, 1035, 354, FiveHops},
-    {3, Whole, 1000, 313, TwoHops},    {4, Whole, 1035, 313, FiveHops},
-    {5, Half, 1141, 360, FiveHops},    {6, Half, 1176, 360, FiveHops},
-    {7, Half, 1211, 360, FiveHops},    {8, Half, 1141, 326, FiveHops},
-    {9, Half, 1176, 326, FiveHops},    {10, Half, 1211, 326, FiveHops},
-    {11, Half, 1211, 292, FiveHops},   {12, Half, 1176, 292, FiveHops},
-    {13, Third, 978, 488, FiveHops},   {14, Third, 1012, 488, FiveHops},
-    {15, Third, 1046, 488, FiveHops},  {16, Third, 978, 454, FiveHops},
-    {17, Third, 1012, 454, FiveHops},  {18, Third, 1046, 454, FiveHops},
+    {1, Whole, 1000, 354, FiveHops},    {2, Whole, 1035, 354, FiveHops},
+    {3, Whole, 1000, 313, TwoHops},     {4, Whole, 1035, 313, FiveHops},
+    {5, Half, 1141, 360, FiveHops},     {6, Half, 1176, 360, FiveHops},
+    {7, Half, 1211, 360, FiveHops},     {8, Half, 1141, 326, FiveHops},
+    {9, Half, 1176, 326, FiveHops},     {10, Half, 1211, 326, FiveHops},
+    {11, Half, 1211, 292, FiveHops},    {12, Half, 1176, 292, FiveHops},
+    {13, Third, 978, 488, FiveHops},    {14, Third, 1012, 488, FiveHops},
+    {15, Third, 1046, 488, FiveHops},   {16, Third, 978, 454, FiveHops},
+    {17, Third, 1012, 454, FiveHops},   {18, Third, 1046, 454, FiveHops},
     {19, Quarter, 1141, 488, FiveHops}, {20, Third, 1012, 420, FiveHops},
-    {21, Third, 1046, 420, FiveHops},  {22, Quarter, 1176, 488, FiveHops},
+    {21, Third, 1046, 420, FiveHops},   {22, Quarter, 1176, 488, FiveHops},
     {23, Quarter, 1211, 488, FiveHops}, {24, Quarter, 1141, 454, FiveHops},
     {25, Quarter, 1176, 454, FiveHops}, {26, Quarter, 1211, 454, FiveHops},
     {27, Quarter, 1176, 420, FiveHops}, {28, Quarter, 1211, 420, FiveHops},

@@ -1,8 +1,7 @@
 #include "board/Rules.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <set>
 #include <utility>
 #include <vector>
@@ -59,7 +58,8 @@ TEST(Catalogue, HoldsTwentyEightStripsNumberedInOrderWithTheRightCountPerKind)
     for (std::size_t i = 0; i < Catalogue.size(); ++i) {
         EXPECT_EQ(Catalogue[i].number, static_cast<int>(i) + 1);
     }
-    for (StripKind kind : {StripKind::Whole, StripKind::Half, StripKind::Third, StripKind::Quarter}) {
+    for (StripKind kind :
+         {StripKind::Whole, StripKind::Half, StripKind::Third, StripKind::Quarter}) {
         const auto n = std::count_if(Catalogue.begin(), Catalogue.end(),
                                      [kind](const Strip& s) { return s.kind == kind; });
         EXPECT_EQ(n, info(kind).count);
@@ -110,8 +110,10 @@ TEST(Catalogue, HomePlacesAreDistinctNonOverlappingAndRestOnTheBoards)
             EXPECT_TRUE(apart) << "strips " << a.number << " and " << b.number << " overlap";
         }
     }
-    const std::vector<std::pair<StripKind, int>> lowestBottom{
-        {StripKind::Whole, 394}, {StripKind::Half, 393}, {StripKind::Third, 521}, {StripKind::Quarter, 517}};
+    const std::vector<std::pair<StripKind, int>> lowestBottom{{StripKind::Whole, 394},
+                                                              {StripKind::Half, 393},
+                                                              {StripKind::Third, 521},
+                                                              {StripKind::Quarter, 517}};
     for (const auto& [kind, bottom] : lowestBottom) {
         int lowest = 0;
         for (const Strip& s : Catalogue) {

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+// Every text the window shows, in one place (UTF-8).
+namespace Texts {
+
+inline constexpr std::string_view Title = "Teilomat";
+inline constexpr std::string_view Instructions = "Anleitung";
+inline constexpr std::string_view Frame = "Rahmen";
+inline constexpr std::string_view TidyUp = "aufräumen";
+inline constexpr std::string_view ShowValues = "Werte";
+inline constexpr std::string_view HideValues = "ohne Werte";
+inline constexpr std::string_view End = "Ende";
+inline constexpr std::string_view ShelfHint = "Rechtsklick zum Zurücklegen!";
+
+// The instructions, line by line. Some lines end with a space on purpose: they are shown exactly
+// as written.
+inline constexpr std::array<std::string_view, 25> InstructionLines{
+    "Hallo,",
+    "hier kannst du mit Teilomaten spielen.",
+    "",
+    "Wie geht das?",
+    "Nimm dir einen grünen Streifen aus dem Regal ",
+    "und lege ihn auf die Tischplatte. Jetzt probiere ",
+    "aus, wie viele Möglichkeiten du findest, diesen ",
+    "grünen Streifen mit anderen Teilomaten ",
+    "genau auszufüllen.",
+    "Der Rahmen kann dir beim Anlegen helfen. Wenn du ",
+    "fertig bist, blende einmal die Werte ein.",
+    "",
+    "Die Streifen gleiten wieder ins Regal zurück, wenn du",
+    "mit der rechten Maustaste darauf klickst.",
+    "",
+    "Mögliche Aufgaben:",
+    "Wie viele blaue Streifen sind so lang wie ein grüner ",
+    "Streifen?",
+    "Wie viele Stücke benötigt man für 2 grüne Streifen, ",
+    "wenn nur ein roter Streifen erlaubt ist und mindestens ",
+    "ein gelber Streifen vorhanden sein muss?",
+    "Erst überlegen und dann ausprobieren!",
+    "",
+    "Stellt euren Freunden mal eine schwere Aufgabe in",
+    "der Form, das macht Spass.",
+};
+
+} // namespace Texts

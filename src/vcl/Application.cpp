@@ -1,0 +1,93 @@
+#include "vcl/Application.h"
+
+#include "vcl/Font.h"
+#include "vcl/Graphic.h"
+#include "vcl/WinExec.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTimer>
+
+namespace vcl {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// Tells a waiting starter we are ready once the first frame of the main window has been painted
+// and handed to the screen.
+class FirstPaintWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                AnnounceReadyForInput();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv)
+{
+    AdoptReadinessChannel();
+    m_app = std::make_unique<QApplication>(argc, argv);
+    m_exeName = QCoreApplication::applicationFilePath();
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    m_mainForm.reset();
+    Application = nullptr;
+}
+
+void TApplication::Initialize()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    QApplication::setFont(SansSerif(11));
+}
+
+int TApplication::Run()
+{
+    if (!m_mainForm) {
+        return 0;
+    }
+    m_mainForm->installEventFilter(new FirstPaintWatcher(m_mainForm.get()));
+    m_mainForm->show();
+    const int code = QApplication::exec();
+    m_mainForm.reset();
+    return code;
+}
+
+void TApplication::Terminate()
+{
+    m_terminated = true;
+    QCoreApplication::exit(0);
+}
+
+void TApplication::BringToFront()
+{
+    if (m_mainForm) {
+        m_mainForm->raise();
+        m_mainForm->activateWindow();
+    }
+}
+
+void TApplication::ReportStartupFailure(const QString& message)
+{
+    ReportError(message);
+}
+
+} // namespace vcl

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "vcl/Form.h"
+
+#include <QString>
+#include <chrono>
+#include <memory>
+
+class QApplication;
+
+namespace vcl {
+
+// The program's application object: start-up, the event loop and the main window's life.
+class TApplication {
+public:
+    // The platform's start-up; `argc` must outlive the object.
+    TApplication(int& argc, char** argv);
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    // Fixes the look every start has: one style, one palette, the sans-serif face.
+    void Initialize();
+
+    // Builds the window, stores it in `ref` before its creation handler runs, then fires it.
+    // Returns false, having reported why on stderr, when the window could not be built.
+    template <class T> bool CreateForm(T*& ref)
+    {
+        auto form = std::make_unique<T>();
+        if (!form->CreateError().isEmpty()) {
+            ReportStartupFailure(form->CreateError());
+            return false;
+        }
+        ref = form.get();
+        m_mainForm = std::move(form);
+        m_mainForm->DoCreate();
+        return true;
+    }
+
+    // Shows the main window and processes events until it is closed or termination is
+    // requested. Returns the exit code.
+    int Run();
+    // Ends the event loop once control returns to it.
+    void Terminate();
+    bool Terminated() const { return m_terminated; }
+    void BringToFront();
+
+    // Full path of the running program file.
+    QString ExeName() const { return m_exeName; }
+    void SetExeName(const QString& path) { m_exeName = path; }
+    // How long a restart waits for the new instance to be ready.
+    std::chrono::milliseconds StartTimeout() const { return m_startTimeout; }
+    void SetStartTimeout(std::chrono::milliseconds t) { m_startTimeout = t; }
+
+    TForm* MainForm() const { return m_mainForm.get(); }
+
+private:
+    static void ReportStartupFailure(const QString& message);
+
+    std::unique_ptr<QApplication> m_app;
+    std::unique_ptr<TForm> m_mainForm;
+    QString m_exeName;
+    std::chrono::milliseconds m_startTimeout{5000};
+    bool m_terminated = false;
+};
+
+// The one application object, set while it exists.
+extern TApplication* Application;
+
+} // namespace vcl

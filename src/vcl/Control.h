@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QMouseEvent>
+#include <QWidget>
+#include <functional>
+
+// The handful of control properties and events the window's handlers use, on top of a Qt widget.
+namespace vcl {
+
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+using TShiftState = Qt::KeyboardModifiers;
+
+using TNotifyEvent = std::function<void(QObject* sender)>;
+using TMouseEvent =
+    std::function<void(QObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(QObject* sender, TShiftState shift, int x, int y)>;
+
+// The one window message the program sends to its controls: a press on a title bar, which
+// starts the modal move loop.
+inline constexpr unsigned WM_NCLBUTTONDOWN = 0xA1;
+inline constexpr int HTCAPTION = 2;
+
+// Ends any explicit pointer grab, so the move loop can take the pointer.
+void ReleaseCapture();
+
+namespace detail {
+// Runs the modal move loop for `control`; returns once the left button is up.
+void RunCaptionDrag(QWidget& control);
+// Remembers where the last press happened, in global coordinates: the move loop keeps the
+// offset between that point and the control.
+void NotePress(const QMouseEvent& press);
+// Remembers that `control`, which was at `before`, moved or changed size, so that the next
+// visible pause shows it at its new place.
+void NoteGeometryChange(QWidget& control, const QRect& before);
+// Maps a Qt button to ours; false for buttons the program never sees (back, forward, …).
+bool ToMouseButton(Qt::MouseButton button, TMouseButton& out);
+} // namespace detail
+
+// Geometry, visibility, stacking and messages of a control, in the names the handlers use.
+template <class Base> class TControl : public Base {
+public:
+    using Base::Base;
+
+    int Left() const { return this->x(); }
+    int Top() const { return this->y(); }
+    int Width() const { return this->width(); }
+    int Height() const { return this->height(); }
+    void SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
+    void SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
+    void SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
+    void SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
+    void SetBounds(int left, int top, int width, int height)
+    {
+        const QRect before = this->geometry();
+        this->setGeometry(left, top, width, height);
+        detail::NoteGeometryChange(*this, before);
+    }
+
+    // The control's own flag, not whether its window happens to be on screen.
+    bool Visible() const { return !this->isHidden(); }
+    void SetVisible(bool visible) { this->setVisible(visible); }
+    void BringToFront() { this->raise(); }
+
+    long Perform(unsigned message, int wParam, long /*lParam*/)
+    {
+        if (message == WM_NCLBUTTONDOWN && wParam == HTCAPTION) {
+            detail::RunCaptionDrag(*this);
+        }
+        return 0;
+    }
+
+    TMouseEvent OnMouseDown;
+
+protected:
+    // Fires OnMouseDown for a press; returns whether a handler ran.
+    bool FireMouseDown(QMouseEvent* event)
+    {
+        TMouseButton button{};
+        if (!OnMouseDown || !detail::ToMouseButton(event->button(), button)) {
+            return false;
+        }
+        detail::NotePress(*event);
+        const QPoint at = event->position().toPoint();
+        OnMouseDown(this, button, event->modifiers(), at.x(), at.y());
+        return true;
+    }
+};
+
+} // namespace vcl

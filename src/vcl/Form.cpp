@@ -1,0 +1,118 @@
+#include "vcl/Form.h"
+
+#include "vcl/Image.h"
+
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QToolTip>
+
+namespace vcl {
+
+TForm::TForm() : m_background(palette().color(QPalette::Light))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // The window's own mouse-move event fires without a button held.
+    setMouseTracking(true);
+}
+
+void TForm::SetBackground(const QColor& color)
+{
+    m_background = color;
+    update();
+}
+
+void TForm::SetFormStyle(TFormStyle style)
+{
+    m_formStyle = style;
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, style == TFormStyle::fsStayOnTop);
+    if (wasVisible) {
+        show(); // changing the flags hides a shown window
+    }
+}
+
+void TForm::DoCreate()
+{
+    if (OnCreate) {
+        OnCreate(this);
+    }
+}
+
+void TForm::AddGraphicControl(TImage* image)
+{
+    m_graphics.emplace_back(image);
+}
+
+TImage* TForm::GraphicControlAt(QPoint pos) const
+{
+    for (auto it = m_graphics.rbegin(); it != m_graphics.rend(); ++it) {
+        if (*it && (*it)->BoundsRect().contains(pos)) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+bool TForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        // A control over the picture (a strip in the shelf) has no hint of its own: none shows.
+        const TImage* image = childAt(help->pos()) ? nullptr : GraphicControlAt(help->pos());
+        if (image && image->ShowHint() && !image->Hint().isEmpty()) {
+            QToolTip::showText(help->globalPos(), image->Hint(), this, image->BoundsRect());
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TForm::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    QRegion bare = event->region();
+    for (const auto& image : m_graphics) {
+        if (image && image->CoversBounds()) {
+            bare -= image->BoundsRect();
+        }
+    }
+    for (const QRect& r : bare) {
+        painter.fillRect(r, m_background);
+    }
+    for (const auto& image : m_graphics) {
+        if (image && event->region().intersects(image->BoundsRect())) {
+            image->Paint(painter);
+        }
+    }
+}
+
+void TForm::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    // Over a picture the pointer belongs to the picture, which has nothing to do with it.
+    if (GraphicControlAt(at) == nullptr && OnMouseMove) {
+        OnMouseMove(this, event->modifiers(), at.x(), at.y());
+    }
+}
+
+void TForm::showEvent(QShowEvent* event)
+{
+    if (!m_placed) {
+        m_placed = true;
+        // Centred on the desktop at every start.
+        const QScreen* desktop = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (desktop) {
+            setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                            desktop->availableGeometry()));
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+} // namespace vcl

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "vcl/Control.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+namespace vcl {
+
+class TImage;
+
+enum class TFormStyle { fsNormal = 0, fsMDIChild = 1, fsMDIForm = 2, fsStayOnTop = 3 };
+
+// A top-level window. It paints its picture controls on its own surface, routes the pointer over
+// them to them (so the window's own mouse-move event only fires over bare area), shows their hints,
+// and centres itself on the desktop each time it is first shown.
+class TForm : public QWidget {
+public:
+    TForm();
+
+    QString Caption() const { return windowTitle(); }
+    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+    void SetClientSize(int width, int height) { resize(width, height); }
+    void SetBackground(const QColor& color);
+
+    // The whole window, title bar and frame included.
+    int OuterWidth() const { return frameGeometry().width(); }
+    int OuterHeight() const { return frameGeometry().height(); }
+
+    void SetFormStyle(TFormStyle style);
+    TFormStyle FormStyle() const { return m_formStyle; }
+    // Qt already paints every window through an off-screen backing store; the flag is kept so
+    // the setting reads as the window asks for it.
+    void SetDoubleBuffered(bool on) { m_doubleBuffered = on; }
+    bool DoubleBuffered() const { return m_doubleBuffered; }
+
+    void Close() { close(); }
+
+    TNotifyEvent OnCreate;
+    TMouseMoveEvent OnMouseMove;
+
+    // Fires OnCreate once all controls exist.
+    void DoCreate();
+    // Why the window could not be built; empty when it was.
+    QString CreateError() const { return m_createError; }
+
+    void AddGraphicControl(TImage* image);
+    // Topmost picture control at `pos` (client coordinates), or nullptr.
+    TImage* GraphicControlAt(QPoint pos) const;
+
+protected:
+    // Records that building the window failed; the first failure is the one reported.
+    void FailCreate(const QString& why)
+    {
+        if (m_createError.isEmpty()) {
+            m_createError = why;
+        }
+    }
+
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    std::vector<QPointer<TImage>> m_graphics;
+    QColor m_background;
+    QString m_createError;
+    TFormStyle m_formStyle = TFormStyle::fsNormal;
+    bool m_doubleBuffered = false;
+    bool m_placed = false;
+};
+
+} // namespace vcl

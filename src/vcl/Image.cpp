@@ -1,0 +1,113 @@
+#include "vcl/Image.h"
+
+#include "vcl/Form.h"
+
+#include <QPainter>
+
+namespace vcl {
+
+TImage::TImage(TForm* owner) : QObject(owner), m_owner(owner)
+{
+    owner->AddGraphicControl(this);
+}
+
+void TImage::SetBounds(int left, int top, int width, int height)
+{
+    const QRect bounds(left, top, width, height);
+    if (bounds == m_bounds) {
+        return;
+    }
+    const QRect old = m_bounds;
+    m_bounds = bounds;
+    Invalidate(old | bounds);
+}
+
+void TImage::SetStretch(bool stretch)
+{
+    m_stretch = stretch;
+    m_scaled = {};
+    Invalidate(m_bounds);
+}
+
+void TImage::SetAutoSize(bool autoSize)
+{
+    m_autoSize = autoSize;
+    ApplyAutoSize();
+}
+
+void TImage::SetPicture(std::unique_ptr<TGraphic> picture)
+{
+    m_picture = std::move(picture);
+    m_scaled = {};
+    if (m_picture) {
+        m_picture->OnChange = [this] { Invalidate(m_bounds); };
+    }
+    ApplyAutoSize();
+    Invalidate(m_bounds);
+}
+
+TCanvas& TImage::Canvas()
+{
+    auto* bitmap = dynamic_cast<TBitmap*>(m_picture.get());
+    if (!bitmap) {
+        QImage pixels = m_picture ? m_picture->Pixels() : QImage();
+        if (pixels.isNull()) {
+            pixels = QImage(std::max(Width(), 1), std::max(Height(), 1), QImage::Format_RGB32);
+            pixels.fill(Qt::white);
+        }
+        auto owned = std::make_unique<TBitmap>(std::move(pixels));
+        bitmap = owned.get();
+        SetPicture(std::move(owned));
+    }
+    return bitmap->Canvas();
+}
+
+void TImage::Paint(QPainter& painter)
+{
+    if (!m_picture || m_bounds.isEmpty()) {
+        return;
+    }
+    const QImage& pixels = m_picture->Pixels();
+    if (pixels.isNull()) {
+        return;
+    }
+    const QSize target = m_stretch ? m_bounds.size() : pixels.size();
+    if (m_scaled.isNull() || m_scaled.size() != target || m_scaledVersion != m_picture->Version()) {
+        // Nearest-neighbour, like the desktop's own stretch: lines drawn into a picture stay
+        // crisp when it is enlarged.
+        m_scaled = target == pixels.size()
+                       ? pixels
+                       : pixels.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        m_scaledVersion = m_picture->Version();
+    }
+    painter.save();
+    painter.setClipRect(m_bounds, Qt::IntersectClip);
+    painter.drawImage(m_bounds.topLeft(), m_scaled);
+    painter.restore();
+}
+
+bool TImage::CoversBounds()
+{
+    if (!m_picture || m_picture->Pixels().isNull()) {
+        return false;
+    }
+    const QSize size = m_picture->Size();
+    return m_stretch || (size.width() >= Width() && size.height() >= Height());
+}
+
+void TImage::Invalidate(const QRect& area)
+{
+    if (!area.isEmpty()) {
+        m_owner->update(area);
+    }
+}
+
+void TImage::ApplyAutoSize()
+{
+    if (m_autoSize && m_picture) {
+        const QSize size = m_picture->Size();
+        SetBounds(Left(), Top(), size.width(), size.height());
+    }
+}
+
+} // namespace vcl

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "vcl/Expected.h"
+
+#include <QImage>
+#include <cstdint>
+#include <span>
+
+namespace vcl {
+
+// Pixel size of the picture and its colour components: 1 for grey, 3 for colour.
+struct JpegHeader {
+    int width;
+    int height;
+    int components;
+};
+
+// Reads only the header (up to the first scan). A header that reads back as a value describes a
+// picture DecodeJpeg can decode: grey or colour (YCbCr/RGB), at most 16384 pixels a side and at most
+// 256 MiB as 32-bit pixels. Damaged pixel data shows only when decoding.
+Expected<JpegHeader> ReadJpegHeader(std::span<const std::uint8_t> data);
+
+// TrueColour: a QImage::Format_RGB32 picture. Palette8: a QImage::Format_Indexed8 picture whose
+// colour table holds libjpeg's own choice of at most 256 colours (for screens with a palette).
+enum class PixelDepth { TrueColour, Palette8 };
+
+// Decodes the whole picture at full size. Data that ends early is a Truncated error, data that
+// decodes only with libjpeg's "corrupt data" warnings a Corrupt error: a picture is either all there
+// or not there at all.
+Expected<QImage> DecodeJpeg(std::span<const std::uint8_t> data, PixelDepth depth);
+
+} // namespace vcl

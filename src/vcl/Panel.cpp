@@ -1,0 +1,56 @@
+#include "vcl/Panel.h"
+
+#include <QPainter>
+
+namespace vcl {
+
+TPanel::TPanel(QWidget* parent)
+    : TControl<QWidget>(parent), m_color(palette().color(QPalette::Button))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TPanel::SetCaption(const QString& caption)
+{
+    if (caption != m_caption) {
+        m_caption = caption;
+        update();
+    }
+}
+
+void TPanel::SetColor(const QColor& color)
+{
+    if (color != m_color) {
+        m_color = color;
+        update();
+    }
+}
+
+void TPanel::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter p(this);
+    const QRect r = rect();
+    p.fillRect(r, m_color);
+    // Raised bevel: light on the top and left edge, dark on the bottom and right edge.
+    p.setPen(palette().color(QPalette::Light));
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+    if (!m_caption.isEmpty()) {
+        p.setPen(palette().color(QPalette::WindowText));
+        p.setFont(font());
+        p.drawText(r, Qt::AlignCenter | Qt::TextDontClip, m_caption);
+    }
+}
+
+void TPanel::mousePressEvent(QMouseEvent* event)
+{
+    if (!FireMouseDown(event)) {
+        event->ignore();
+    }
+}
+
+} // namespace vcl

@@ -1,0 +1,553 @@
+// The main window, offscreen: layout, pictures, and every gesture a child makes.
+#include "Texts.h"
+#include "Unit1.h"
+#include "board/Rules.h"
+#include "vcl/Application.h"
+
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolTip>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+QString text(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QRect rectOf(const QWidget* w)
+{
+    return w->geometry();
+}
+
+// Records where a widget was each time it was painted.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* watched) { watched->installEventFilter(this); }
+    QList<QPoint> positions;
+    std::function<void()> onFirstPaint;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            positions << static_cast<QWidget*>(watched)->pos();
+            if (onFirstPaint) {
+                std::exchange(onFirstPaint, nullptr)();
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    TForm1* form = nullptr;
+
+    vcl::TPanel* strip(int number) const
+    {
+        return form->Strips.at(static_cast<std::size_t>(number - 1));
+    }
+
+    QImage shot() const { return form->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    // Presses the left button at `local` on `pressed`, moves through `path` (window coordinates)
+    // and releases at the path's end. The moves are queued first: the press does not return
+    // until the move loop has seen the release.
+    void drag(QWidget* pressed, QPoint local, const QList<QPoint>& path)
+    {
+        QTimer::singleShot(0, form, [this, path] {
+            for (const QPoint& p : path) {
+                QTest::mouseMove(form, p);
+            }
+            QTest::mouseRelease(form, Qt::LeftButton, {}, path.last());
+        });
+        QTest::mousePress(pressed, Qt::LeftButton, {}, local);
+    }
+
+    QWidget* topmostAt(QPoint p) const { return form->childAt(p); }
+
+private slots:
+    void init()
+    {
+        QVERIFY(vcl::Application->CreateForm(Form1));
+        form = Form1;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("fontPixels");
+        QTest::newRow("Ende") << "Button2" << QRect(1144, 224, 120, 30) << text(Texts::End) << 19;
+        QTest::newRow("Werte") << "Button1" << QRect(1144, 178, 120, 30) << "Werte" << 19;
+        QTest::newRow("aufräumen") << "Button3" << QRect(1144, 132, 120, 30) << "aufräumen" << 19;
+        QTest::newRow("Rahmen") << "Button4" << QRect(1144, 86, 120, 30) << "Rahmen" << 19;
+        QTest::newRow("Anleitung") << "Button5" << QRect(1144, 40, 120, 30) << "Anleitung" << 19;
+        QTest::newRow("instructions") << "Panel29" << QRect(128, 20, 400, 520) << "" << 11;
+        QTest::newRow("text") << "Memo1" << QRect(1, 1, 398, 518) << "" << 16;
+    }
+
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, caption);
+        QFETCH(int, fontPixels);
+        auto* w = form->findChild<QWidget*>(name);
+        QVERIFY(w);
+        QCOMPARE(w->geometry(), geometry);
+        QCOMPARE(w->font().pixelSize(), fontPixels);
+        QVERIFY(!w->font().bold());
+        if (auto* button = qobject_cast<QPushButton*>(w)) {
+            QCOMPARE(button->text(), caption);
+            QVERIFY(button->isVisible());
+        }
+    }
+
+    void windowAndPictures()
+    {
+        QCOMPARE(form->windowTitle(), QStringLiteral("Teilomat"));
+        QCOMPARE(form->size(), QSize(1295, 559));
+        // Centred on the 1920 × 1080 desktop.
+        const QPoint offCentre = form->geometry().center() - QRect(0, 0, 1920, 1080).center();
+        QVERIFY2(offCentre.manhattanLength() <= 2, "not centred");
+        QVERIFY(!form->windowIcon().isNull());
+        const std::array<std::tuple<vcl::TImage*, QRect, QSize>, 3> pictures{{
+            {form->Image2, {848, 0, 449, 569}, {243, 160}},
+            {form->Image1, {952, 275, 324, 281}, {324, 281}},
+            {form->Image3, {0, -4, 937, 569}, {725, 160}},
+        }};
+        for (const auto& [image, bounds, size] : pictures) {
+            QCOMPARE(image->BoundsRect(), bounds);
+            QVERIFY(image->Picture());
+            QCOMPARE(image->Picture()->Size(), size);
+            QCOMPARE(image->Picture()->Pixels().size(), size);
+        }
+        QVERIFY(form->Image2->Stretch());
+        QVERIFY(form->Image3->Stretch());
+        QVERIFY(!form->Image1->Stretch());
+    }
+
+    // Every window pixel over a stretched picture is one of the picture's pixels near the place
+    // the stretch maps it to; the table top lies over the wall where they meet.
+    void picturesAreStretchedOntoTheWindow()
+    {
+        const QImage window = shot();
+        struct Probe {
+            vcl::TImage* image;
+            QPoint at;
+        };
+        const QList<Probe> probes{{form->Image3, {5, 5}},     {form->Image3, {470, 280}},
+                                  {form->Image3, {900, 550}}, {form->Image3, {860, 100}},
+                                  {form->Image2, {940, 20}},  {form->Image2, {1290, 555}},
+                                  {form->Image1, {960, 280}}, {form->Image1, {1270, 550}}};
+        for (const Probe& probe : probes) {
+            const QImage& pixels = probe.image->Picture()->Pixels();
+            const QRect b = probe.image->BoundsRect();
+            const int sx = (probe.at.x() - b.left()) * pixels.width() / b.width();
+            const int sy = (probe.at.y() - b.top()) * pixels.height() / b.height();
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy) {
+                for (int dx = -1; dx <= 1 && !found; ++dx) {
+                    const QPoint s(std::clamp(sx + dx, 0, pixels.width() - 1),
+                                   std::clamp(sy + dy, 0, pixels.height() - 1));
+                    found = pixels.pixel(s) == window.pixel(probe.at);
+                }
+            }
+            QVERIFY2(found, qPrintable(QStringLiteral("%1 at (%2,%3)")
+                                           .arg(probe.image->objectName())
+                                           .arg(probe.at.x())
+                                           .arg(probe.at.y())));
+        }
+    }
+
+    void creationAndStackingOrder()
+    {
+        QStringList want{"Image2", "Image1", "Image3", "Button2"};
+        for (int n = 1; n <= 28; ++n) {
+            want << QStringLiteral("Panel%1").arg(n);
+        }
+        want << "Button1"
+             << "Button3"
+             << "Button4"
+             << "Panel29"
+             << "Button5";
+        QStringList got;
+        for (QObject* child : form->children()) {
+            if (!child->objectName().isEmpty()) {
+                got << child->objectName();
+            }
+        }
+        QCOMPARE(got, want);
+    }
+
+    void tabOrderAndStartFocus()
+    {
+        QCOMPARE(QApplication::focusWidget(), form->Button2);
+        QStringList chain;
+        QWidget* w = form->Button2;
+        do {
+            if (w->focusPolicy() & Qt::TabFocus) {
+                chain << w->objectName();
+            }
+            w = w->nextInFocusChain();
+        } while (w != form->Button2);
+        QCOMPARE(chain.mid(0, 6),
+                 (QStringList{"Button2", "Button1", "Button3", "Button4", "Memo1", "Button5"}));
+        for (int n = 1; n <= 28; ++n) {
+            QCOMPARE(strip(n)->focusPolicy(), Qt::NoFocus);
+        }
+    }
+
+    void stripsStandHomeInTheirKindsColours()
+    {
+        const QImage window = shot();
+        for (const board::Strip& row : board::Catalogue) {
+            vcl::TPanel* s = strip(row.number);
+            const board::KindInfo& kind = board::info(row.kind);
+            QCOMPARE(rectOf(s), QRect(row.homeLeft, row.homeTop, 33, kind.height));
+            QCOMPARE(s->Caption(), QString());
+            QCOMPARE(s->font().pixelSize(), kind.fontPixels);
+            QCOMPARE(s->font().bold(), row.kind == board::StripKind::Whole);
+            const QColor face = window.pixelColor(rectOf(s).center());
+            switch (row.kind) {
+            case board::StripKind::Whole:
+                QCOMPARE(face, QColor(0, 255, 0));
+                break;
+            case board::StripKind::Half:
+                QCOMPARE(face, QColor(255, 0, 0));
+                break;
+            case board::StripKind::Third:
+                QCOMPARE(face, form->palette().color(QPalette::Highlight));
+                QVERIFY(face.blue() > face.red() && face.blue() > face.green());
+                break;
+            case board::StripKind::Quarter:
+                QCOMPARE(face, QColor(227, 233, 22));
+                break;
+            }
+        }
+    }
+
+    void hintOnlyOnTheShelf()
+    {
+        QCOMPARE(form->Image1->Hint(), QStringLiteral("Rechtsklick zum Zurücklegen!"));
+        auto tipAt = [this](QWidget* w, QPoint local) {
+            QHelpEvent help(QEvent::ToolTip, local, w->mapToGlobal(local));
+            QApplication::sendEvent(w, &help);
+            return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tipAt(form, {1100, 530}), form->Image1->Hint()); // bare shelf
+        QCOMPARE(tipAt(form, {400, 300}), QString());             // table top
+        QCOMPARE(tipAt(form, {1000, 100}), QString());            // wall
+        QCOMPARE(tipAt(strip(13), {5, 5}), QString());            // a strip in the shelf
+        QCOMPARE(tipAt(form->Button1, {5, 5}), QString());
+        QToolTip::hideText();
+    }
+
+    void formCreateSettings()
+    {
+        QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(form->FormStyle(), vcl::TFormStyle::fsStayOnTop);
+        QVERIFY(form->DoubleBuffered());
+        QCOMPARE(form->Image1->BoundsRect().topLeft(), QPoint(952, 275));
+    }
+
+    void stretchOverBareAreaTakesTheOuterSize()
+    {
+        form->resize(1600, 800);
+        QTRY_COMPARE(form->size(), QSize(1600, 800));
+        QTest::mouseMove(form, {1500, 700}); // beyond every picture
+        QCOMPARE(form->Image3->BoundsRect(), QRect(0, -4, 937, form->OuterHeight()));
+        QCOMPARE(form->Image2->BoundsRect(),
+                 QRect(848, 0, form->OuterWidth(), form->OuterHeight()));
+    }
+
+    void noStretchOverPicturesOrWhenShrunk()
+    {
+        QTest::mouseMove(form, {400, 300});
+        QTest::mouseMove(form, {1100, 530});
+        form->resize(1000, 400);
+        QTRY_COMPARE(form->size(), QSize(1000, 400));
+        QTest::mouseMove(form, {990, 390});
+        QCOMPARE(form->Image3->BoundsRect(), QRect(0, -4, 937, 569));
+        QCOMPARE(form->Image2->BoundsRect(), QRect(848, 0, 449, 569));
+    }
+
+    void pickUpAndDrag_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("width");
+        QTest::newRow("whole") << 1 << 360;
+        QTest::newRow("half") << 7 << 180;
+        QTest::newRow("third") << 20 << 120;
+        QTest::newRow("quarter") << 19 << 90;
+    }
+
+    void pickUpAndDrag()
+    {
+        QFETCH(int, number);
+        QFETCH(int, width);
+        vcl::TPanel* s = strip(number);
+        const QPoint start = s->pos();
+        const QPoint pressAt(10, 10);
+        const QPoint from = start + pressAt;
+        const QPoint to(300, 200);
+        drag(s, pressAt, {from + QPoint(-5, 0), (from + to) / 2, to});
+        QCOMPARE(s->pos(), start + (to - from));
+        QCOMPARE(s->width(), width);
+        QCOMPARE(s->height(), board::info(board::findStrip(number)->kind).height);
+        QCOMPARE(topmostAt(to), s);
+
+        // Picked up again from the table: still full length, raised again.
+        vcl::TPanel* other = strip(number == 1 ? 2 : 1);
+        drag(other, {5, 5}, {to});
+        QCOMPARE(topmostAt(to), other);
+        drag(s, {width - 5, 5}, {QPoint(100, 100)});
+        QCOMPARE(s->width(), width);
+        QCOMPARE(topmostAt({100, 100}), s);
+    }
+
+    // The pointer is held inside the window while a strip moves: a strip dropped "beyond" an edge
+    // still has the pressed spot inside the window.
+    void dragIsHeldInsideTheWindow()
+    {
+        vcl::TPanel* s = strip(5);
+        const QPoint pressAt(10, 10);
+        drag(s, pressAt, {QPoint(-400, 2000)});
+        const QPoint spot = s->pos() + pressAt;
+        QVERIFY(form->rect().contains(spot));
+        QCOMPARE(spot, QPoint(0, form->height() - 1));
+    }
+
+    void glideShowsEveryHop_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QList<int>>("hops");
+        QTest::newRow("whole 1") << 1 << QList<int>{400, 500, 600, 700, 800};
+        QTest::newRow("strip 3") << 3 << QList<int>{500, 700};
+        QTest::newRow("quarter 19") << 19 << QList<int>{400, 500, 600, 700, 800};
+    }
+
+    void glideShowsEveryHop()
+    {
+        QFETCH(int, number);
+        QFETCH(QList<int>, hops);
+        vcl::TPanel* s = strip(number);
+        const board::Strip& row = *board::findStrip(number);
+        drag(s, {5, 5}, {QPoint(200, 100)});
+        const int width = s->width();
+        const int stackingBefore = form->children().indexOf(s);
+        PaintRecorder painted(s);
+        QList<int> widths;
+        QTest::mousePress(s, Qt::RightButton, {}, {5, 5});
+        QList<QPoint> want;
+        for (int left : hops) {
+            want << QPoint(left, row.homeTop);
+        }
+        QCOMPARE(painted.positions.mid(0, hops.size()), want);
+        QCOMPARE(s->geometry(), QRect(row.homeLeft, row.homeTop, 33, s->height()));
+        QCOMPARE(form->children().indexOf(s), stackingBefore);
+        QVERIFY(width > 33);
+    }
+
+    void inputDuringAGlideRunsAfterIt()
+    {
+        vcl::TPanel* s = strip(8);
+        PaintRecorder painted(s);
+        QPoint whereWhenClicked;
+        connect(form->Button1, &QPushButton::clicked, form, [&] { whereWhenClicked = s->pos(); });
+        painted.onFirstPaint = [this] {
+            // Queued as the window system would queue a click made while the strip hops.
+            const QPoint c = form->Button1->rect().center();
+            QCoreApplication::postEvent(form->Button1,
+                                        new QMouseEvent(QEvent::MouseButtonPress, c,
+                                                        form->Button1->mapToGlobal(c),
+                                                        Qt::LeftButton, Qt::LeftButton, {}));
+            QCoreApplication::postEvent(form->Button1,
+                                        new QMouseEvent(QEvent::MouseButtonRelease, c,
+                                                        form->Button1->mapToGlobal(c),
+                                                        Qt::LeftButton, Qt::NoButton, {}));
+        };
+        QTest::mousePress(s, Qt::RightButton, {}, {5, 5});
+        QCOMPARE(form->Button1->text(), QStringLiteral("Werte")); // not yet run
+        QTRY_COMPARE(form->Button1->text(), QStringLiteral("ohne Werte"));
+        QCOMPARE(whereWhenClicked, QPoint(1141, 326)); // home: the glide had ended
+    }
+
+    void middleButtonDoesNothing()
+    {
+        vcl::TPanel* s = strip(10);
+        const QRect before = s->geometry();
+        QTest::mouseClick(s, Qt::MiddleButton, {}, {5, 5});
+        QCOMPARE(s->geometry(), before);
+    }
+
+    void valuesFollowTheKindAndToggleBack()
+    {
+        drag(strip(19), {5, 5}, {QPoint(100, 400)});
+        drag(strip(4), {5, 5}, {QPoint(100, 100)});
+        QList<QRect> places;
+        for (vcl::TPanel* s : form->Strips) {
+            places << s->geometry();
+        }
+        const QObjectList stacking = form->children();
+
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(form->Button1->text(), QStringLiteral("ohne Werte"));
+        for (const board::Strip& row : board::Catalogue) {
+            const QString want = row.kind == board::StripKind::Whole   ? " 1 "
+                                 : row.kind == board::StripKind::Half  ? "1/2"
+                                 : row.kind == board::StripKind::Third ? "1/3"
+                                                                       : "1/4";
+            QCOMPARE(strip(row.number)->Caption(), want);
+        }
+        QCOMPARE(strip(19)->Caption(), QStringLiteral("1/4"));
+        QCOMPARE(strip(20)->Caption(), QStringLiteral("1/3"));
+
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(form->Button1->text(), QStringLiteral("Werte"));
+        QList<QRect> after;
+        for (vcl::TPanel* s : form->Strips) {
+            QCOMPARE(s->Caption(), QString());
+            after << s->geometry();
+        }
+        QCOMPARE(after, places);
+        QCOMPARE(form->children(), stacking);
+    }
+
+    void frameIsDrawnIntoTheTableTop()
+    {
+        const QImage before = form->Image3->Picture()->Pixels().copy();
+        vcl::TPanel* s = strip(2);
+        drag(s, {5, 5}, {QPoint(60, 200)}); // a whole lying across the frame's left side
+        QTest::mouseClick(form->Button4, Qt::LeftButton);
+        const QImage once = form->Image3->Picture()->Pixels().copy();
+        const QRgb black = qRgb(0, 0, 0);
+        for (const QPoint p :
+             {QPoint(59, 80), QPoint(61, 80), QPoint(619, 80), QPoint(621, 80), QPoint(340, 80),
+              QPoint(200, 150), QPoint(200, 10), QPoint(60, 10)}) {
+            QCOMPARE(once.pixel(p), black);
+        }
+        for (const QPoint p :
+             {QPoint(58, 80), QPoint(62, 80), QPoint(339, 80), QPoint(341, 80), QPoint(200, 151),
+              QPoint(200, 9), QPoint(200, 80), QPoint(700, 80)}) {
+            QCOMPARE(once.pixel(p), before.pixel(p));
+        }
+        QTest::mouseClick(form->Button4, Qt::LeftButton);
+        QCOMPARE(form->Image3->Picture()->Pixels(), once);
+
+        // On screen: the frame's corner where the stretch puts it, the strip still above it.
+        const QImage window = shot();
+        QCOMPARE(window.pixel(78, 60), black);
+        QCOMPARE(window.pixelColor(s->geometry().center()), QColor(0, 255, 0));
+        QCOMPARE(topmostAt(s->geometry().center()), s);
+    }
+
+    void instructionsShowHideAndMove()
+    {
+        vcl::TPanel* panel = form->Panel29;
+        QVERIFY(panel->isHidden());
+        const QStringList lines = form->Memo1->Lines();
+        QCOMPARE(lines.size(), 25);
+        QCOMPARE(lines.at(4), QStringLiteral("Nimm dir einen grünen Streifen aus dem Regal "));
+        QCOMPARE(lines.at(24), QStringLiteral("der Form, das macht Spass."));
+        QVERIFY(!form->Memo1->isReadOnly());
+
+        QTest::mouseClick(form->Button5, Qt::LeftButton);
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->geometry(), QRect(128, 20, 400, 520));
+
+        drag(strip(6), {5, 5}, {QPoint(450, 300)}); // a strip raised after the panel
+        QCOMPARE(topmostAt({450, 300}), strip(6));
+        const QPoint pressAt(100, 200);
+        const QPoint from = form->Memo1->viewport()->mapTo(form, pressAt);
+        drag(form->Memo1->viewport(), pressAt, {from + QPoint(40, 20), from + QPoint(80, 30)});
+        QCOMPARE(panel->pos(), QPoint(208, 50));
+        QVERIFY(qobject_cast<QWidget*>(topmostAt({450, 300}))->parentWidget() != form ||
+                topmostAt({450, 300}) == panel); // the panel is above the strip now
+
+        QTest::mouseClick(form->Memo1->viewport(), Qt::RightButton, {}, pressAt);
+        QCOMPARE(panel->pos(), QPoint(208, 50));
+
+        form->Memo1->setFocus();
+        QTest::keyClicks(form->Memo1, "X");
+        QVERIFY(form->Memo1->toPlainText().contains('X'));
+
+        QTest::mouseClick(form->Button5, Qt::LeftButton);
+        QVERIFY(panel->isHidden());
+        QTest::mouseClick(form->Button5, Qt::LeftButton);
+        QCOMPARE(panel->pos(), QPoint(208, 50));
+    }
+
+    // A restart that cannot bring up a new window leaves this one running.
+    void failedRestartKeepsTheWindow_data()
+    {
+        QTest::addColumn<QString>("script"); // empty: no such file
+        QTest::addColumn<bool>("executable");
+        QTest::newRow("missing file") << QString() << true;
+        QTest::newRow("not executable") << "#!/bin/sh\nexit 0\n" << false;
+        QTest::newRow("dies before ready") << "#!/bin/sh\nexit 3\n" << true;
+        QTest::newRow("never ready") << "#!/bin/sh\nexec sleep 30\n" << true;
+    }
+
+    void failedRestartKeepsTheWindow()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, executable);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("no such teilomat");
+        if (!script.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(script.toUtf8());
+            f.close();
+            f.setPermissions(executable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                        : QFile::ReadOwner | QFile::WriteOwner);
+        }
+        vcl::Application->SetExeName(path);
+        vcl::Application->SetStartTimeout(std::chrono::milliseconds(500));
+        drag(strip(1), {5, 5}, {QPoint(200, 200)});
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QVERIFY(!vcl::Application->Terminated());
+        QVERIFY(form->isVisible());
+        // It works on: strips still move.
+        QTest::mousePress(strip(1), Qt::RightButton, {}, {5, 5});
+        QCOMPARE(strip(1)->pos(), QPoint(1000, 354));
+    }
+
+    // Runs last: a restart that succeeds ends this instance's event loop.
+    void restartWaitsForTheNewInstanceThenEnds()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a 'quoted' \"teilomat\" here");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nprintf R > /proc/self/fd/\"$TEILOMAT_READY_FD\"\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        vcl::Application->SetExeName(path);
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QVERIFY(vcl::Application->Terminated());
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    vcl::TApplication application(argc, argv);
+    vcl::Application->Initialize();
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_test.moc"
