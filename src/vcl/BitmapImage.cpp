@@ -12,11 +12,11 @@ namespace {
 constexpr std::uint64_t kMaxSide = 16384;
 constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{256} << 20; // as 32-bit pixels
 
-constexpr std::size_t kFileHeaderSize = 14;   // BITMAPFILEHEADER
-constexpr std::size_t kInfoHeaderSize = 40;   // BITMAPINFOHEADER; V2 .. V5 only add fields after it
-constexpr std::size_t kIconDirSize = 6;       // ICONDIR
-constexpr std::size_t kIconEntrySize = 16;    // ICONDIRENTRY
-constexpr std::uint32_t kBiRgb = 0;           // uncompressed
+constexpr std::size_t kFileHeaderSize = 14; // BITMAPFILEHEADER
+constexpr std::size_t kInfoHeaderSize = 40; // BITMAPINFOHEADER; V2 .. V5 only add fields after it
+constexpr std::size_t kIconDirSize = 6;     // ICONDIR
+constexpr std::size_t kIconEntrySize = 16;  // ICONDIRENTRY
+constexpr std::uint32_t kBiRgb = 0;         // uncompressed
 constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 std::string Str(std::uint64_t value)
@@ -50,10 +50,10 @@ struct DibLayout {
     bool topDown = false;
     int bitCount = 0;
     std::size_t paletteOffset = 0;
-    int paletteSize = 0;          // entries of 4 bytes: blue, green, red, unused
+    int paletteSize = 0; // entries of 4 bytes: blue, green, red, unused
     std::size_t pixelOffset = 0;
-    std::uint64_t stride = 0;     // bytes per row, padded to 4
-    std::size_t infoEnd = 0;      // just past the info header
+    std::uint64_t stride = 0; // bytes per row, padded to 4
+    std::size_t infoEnd = 0;  // just past the info header
 };
 
 // What a DIB reader needs to know about its container: the name for messages, how to judge data
@@ -194,8 +194,8 @@ std::optional<PictureError> ReadPixels(std::span<const std::uint8_t> data, const
         }
         const std::uint8_t* palette = data.data() + layout.paletteOffset;
         for (int x = 0; x < layout.width; ++x) {
-            const int index = src[x];
-            if (index >= layout.paletteSize) {
+            const std::size_t index = src[x];
+            if (index >= static_cast<std::size_t>(layout.paletteSize)) {
                 return PictureError{PictureErrorCode::Corrupt,
                                     std::string(kind) + " pixel uses colour " + Str(index) +
                                         " of a palette with only " + Str(layout.paletteSize) +
@@ -235,10 +235,9 @@ Expected<QImage> DecodeBmp(std::span<const std::uint8_t> data)
     // beyond it was never promised by a sound file.
     const std::uint32_t fileSize = U32(data, 2);
     const std::uint32_t pixelOffset = U32(data, 10);
-    const DibContext context{"BMP",
-                             data.size() < fileSize ? PictureErrorCode::Truncated
-                                                    : PictureErrorCode::Corrupt,
-                             false};
+    const DibContext context{
+        "BMP", data.size() < fileSize ? PictureErrorCode::Truncated : PictureErrorCode::Corrupt,
+        false};
     auto parsed = ParseInfoHeader(data, kFileHeaderSize, context);
     if (!parsed) {
         return parsed.error();
@@ -252,7 +251,8 @@ Expected<QImage> DecodeBmp(std::span<const std::uint8_t> data)
                                 " lies inside the headers and palette, which end at " +
                                 Str(headersEnd)};
     }
-    const std::uint64_t pixelEnd = pixelOffset + layout.stride * static_cast<unsigned>(layout.height);
+    const std::uint64_t pixelEnd =
+        pixelOffset + layout.stride * static_cast<unsigned>(layout.height);
     if (pixelEnd > data.size()) {
         return Short(context, "the pixel data", pixelEnd, data.size());
     }

@@ -65,7 +65,7 @@ void TCanvas::DrawLine(QPoint from, QPoint to)
         // round(i * minorSpan / steps), halves towards the start; 128 bits, as the product of two
         // 33-bit spans does not fit in 64.
         const __int128 twice = static_cast<__int128>(2) * i * minorSpan + steps - 1;
-        const auto offset = static_cast<std::int64_t>(twice / (2 * steps));
+        const auto offset = static_cast<std::int64_t>(twice / (static_cast<__int128>(2) * steps));
         const std::int64_t along = majorStart + majorSign * i;
         const std::int64_t across = minorStart + minorSign * offset;
         Stamp(xMajor ? along : across, xMajor ? across : along, low, high, colour);

@@ -24,7 +24,7 @@ void TGraphic::Changed()
     }
 }
 
-TBitmap::TBitmap(QImage pixels)
+TBitmap::TBitmap(const QImage& pixels)
     : m_pixels(pixels.convertToFormat(QImage::Format_RGB32)),
       m_canvas(std::make_unique<TCanvas>(m_pixels))
 {

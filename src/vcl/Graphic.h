@@ -37,7 +37,7 @@ private:
 // Pixels held in memory, with a canvas to draw on them.
 class TBitmap final : public TGraphic {
 public:
-    explicit TBitmap(QImage pixels);
+    explicit TBitmap(const QImage& pixels);
     TBitmap(const TBitmap&) = delete;
     TBitmap& operator=(const TBitmap&) = delete;
     QSize Size() const override { return m_pixels.size(); }

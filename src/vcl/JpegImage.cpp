@@ -214,9 +214,9 @@ public:
                                     "256 MiB of pixels)"};
         }
         const bool grey = info.jpeg_color_space == JCS_GRAYSCALE && info.num_components == 1;
-        const bool colour = (info.jpeg_color_space == JCS_YCbCr ||
-                             info.jpeg_color_space == JCS_RGB) &&
-                            info.num_components == 3;
+        const bool colour =
+            (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB) &&
+            info.num_components == 3;
         if (!grey && !colour) {
             return PictureError{PictureErrorCode::Unsupported,
                                 "JPEG image with " + std::to_string(info.num_components) +

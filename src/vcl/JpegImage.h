@@ -16,8 +16,8 @@ struct JpegHeader {
 };
 
 // Reads only the header (up to the first scan). A header that reads back as a value describes a
-// picture DecodeJpeg can decode: grey or colour (YCbCr/RGB), at most 16384 pixels a side and at most
-// 256 MiB as 32-bit pixels. Damaged pixel data shows only when decoding.
+// picture DecodeJpeg can decode: grey or colour (YCbCr/RGB), at most 16384 pixels a side and at
+// most 256 MiB as 32-bit pixels. Damaged pixel data shows only when decoding.
 Expected<JpegHeader> ReadJpegHeader(std::span<const std::uint8_t> data);
 
 // TrueColour: a QImage::Format_RGB32 picture. Palette8: a QImage::Format_Indexed8 picture whose
@@ -25,8 +25,8 @@ Expected<JpegHeader> ReadJpegHeader(std::span<const std::uint8_t> data);
 enum class PixelDepth { TrueColour, Palette8 };
 
 // Decodes the whole picture at full size. Data that ends early is a Truncated error, data that
-// decodes only with libjpeg's "corrupt data" warnings a Corrupt error: a picture is either all there
-// or not there at all.
+// decodes only with libjpeg's "corrupt data" warnings a Corrupt error: a picture is either all
+// there or not there at all.
 Expected<QImage> DecodeJpeg(std::span<const std::uint8_t> data, PixelDepth depth);
 
 } // namespace vcl

@@ -123,6 +123,7 @@ StartOutcome WinExec(const QString& program, int /*showCommand*/, std::chrono::m
 
     std::vector<std::string> env = childEnvironment(pipe.write());
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (std::string& s : env) {
         envp.push_back(s.data());
     }
