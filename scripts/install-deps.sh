@@ -11,11 +11,11 @@ packages=(
     fonts-liberation2 fonts-dejavu-core
     # tests: board, window (offscreen) and end to end (X server, window manager, input, screenshots)
     libgtest-dev googletest python3
-    xvfb openbox xdotool x11-utils imagemagick
+    xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick
     # fuzzing and sanitizers
     clang libclang-rt-14-dev
-    # benchmarks (the raw Xlib floor and Google Benchmark)
-    libbenchmark-dev libx11-dev hyperfine
+    # benchmarks (the raw Xlib floor, the screen probe's XTest input and Google Benchmark)
+    libbenchmark-dev libx11-dev libxtst-dev hyperfine
 )
 
 missing=()

@@ -1,0 +1,180 @@
+"""What the Teilomat window shows, in client pixels: the strips' colours and home places, the buttons,
+the instructions panel and the frame, and checks that read them off a screenshot."""
+
+import os
+
+from x11harness import is_dark, shots_dir, wait_until
+
+CLIENT_SIZE = (1295, 559)
+
+# Every strip panel has a one-pixel bevel (lighter top and left edge, darker bottom and right edge);
+# inside it the face is the kind's colour, exactly, at colour depth 24.
+BEVEL = 1
+STUB_WIDTH = 33
+
+KINDS = {
+    # kind: (face colour, expanded width, height)
+    "whole": ((0, 255, 0), 360, 40),
+    "half": ((255, 0, 0), 180, 33),
+    "third": ((48, 140, 198), 120, 33),
+    "quarter": ((227, 233, 22), 90, 29),
+}
+
+# strip number: (kind, home left, home top)
+STRIPS = {
+    1: ("whole", 1000, 354), 2: ("whole", 1035, 354), 3: ("whole", 1000, 313), 4: ("whole", 1035, 313),
+    5: ("half", 1141, 360), 6: ("half", 1176, 360), 7: ("half", 1211, 360),
+    8: ("half", 1141, 326), 9: ("half", 1176, 326), 10: ("half", 1211, 326),
+    11: ("half", 1211, 292), 12: ("half", 1176, 292),
+    13: ("third", 978, 488), 14: ("third", 1012, 488), 15: ("third", 1046, 488),
+    16: ("third", 978, 454), 17: ("third", 1012, 454), 18: ("third", 1046, 454),
+    19: ("quarter", 1141, 488),
+    20: ("third", 1012, 420), 21: ("third", 1046, 420),
+    22: ("quarter", 1176, 488), 23: ("quarter", 1211, 488),
+    24: ("quarter", 1141, 454), 25: ("quarter", 1176, 454), 26: ("quarter", 1211, 454),
+    27: ("quarter", 1176, 420), 28: ("quarter", 1211, 420),
+}
+
+BUTTON_LEFT, BUTTON_SIZE = 1144, (120, 30)
+BUTTON_TOPS = {"Anleitung": 40, "Rahmen": 86, "aufräumen": 132, "Werte": 178, "ohne Werte": 178, "Ende": 224}
+
+INSTRUCTIONS = (128, 20, 400, 520)
+TEXT_BOX_WHITE = (255, 255, 255)
+
+# The frame is drawn in the table top's own pixels, (60, 10) to (620, 150) with the divider at 340, and
+# the table top is shown stretched by 937/725 and 569/160 from y -4. In client pixels the lines lie
+# near these coordinates.
+FRAME_LEFT, FRAME_DIVIDER, FRAME_RIGHT = 78, 439, 801
+FRAME_TOP, FRAME_BOTTOM = 32, 529
+
+
+def colour(strip):
+    return KINDS[STRIPS[strip][0]][0]
+
+
+def height(strip):
+    return KINDS[STRIPS[strip][0]][2]
+
+
+def expanded_width(strip):
+    return KINDS[STRIPS[strip][0]][1]
+
+
+def home_rect(strip):
+    _, left, top = STRIPS[strip]
+    return (left, top, STUB_WIDTH, height(strip))
+
+
+def centre(rect):
+    x, y, w, h = rect
+    return (x + w // 2, y + h // 2)
+
+
+def face(rect):
+    """The part of a strip's rectangle inside its bevel."""
+    x, y, w, h = rect
+    return (x + BEVEL, y + BEVEL, w - 2 * BEVEL, h - 2 * BEVEL)
+
+
+def button_centre(caption):
+    return (BUTTON_LEFT + BUTTON_SIZE[0] // 2, BUTTON_TOPS[caption] + BUTTON_SIZE[1] // 2)
+
+
+def strip_face_at(shot, strip, rect):
+    """Why the face of strip is not exactly where rect says, or None if it is. The strip's colour must
+    fill the face's second and second-to-last rows from bevel to bevel, and end at the bevel above and
+    below; a caption, centred on the face, leaves those rows alone. Columns beyond the client area (a
+    strip reaching past the right edge) are not looked for."""
+    face_x, face_y, face_w, face_h = face(rect)
+    visible_w = min(face_w, CLIENT_SIZE[0] - face_x)
+    mid_x = face_x + visible_w // 2
+    wanted = colour(strip)
+    for y in (face_y + 1, face_y + face_h - 2):
+        found = shot.pixel(mid_x, y)
+        if found != wanted:
+            return f"strip {strip}: {found} instead of {wanted} at ({mid_x}, {y})"
+        across = shot.extent(mid_x, y, wanted)
+        if across != (face_x, visible_w):
+            return (f"strip {strip}: its colour spans x {across[0]}..{sum(across) - 1} on row {y};"
+                    f" expected x {face_x}..{face_x + visible_w - 1}")
+    above = shot.run(mid_x, face_y + 1, wanted, direction=(0, -1))
+    below = shot.run(mid_x, face_y + face_h - 2, wanted, direction=(0, 1))
+    if (above, below) != (2, 2):
+        return (f"strip {strip}: its colour ends at y {face_y + 2 - above} and {face_y + face_h - 3 + below};"
+                f" expected {face_y} and {face_y + face_h - 1}")
+    return None
+
+
+def strips_not_home(shot, strips=STRIPS):
+    """Descriptions of every strip that is not a stub at its home place; empty when all are home."""
+    return [problem for strip in strips if (problem := strip_face_at(shot, strip, home_rect(strip)))]
+
+
+def label_pixels(shot, strip, rect=None):
+    """Dark (caption) pixels on the face of strip, which lies at rect (default: home)."""
+    return shot.count(face(rect or home_rect(strip)), is_dark)
+
+
+def frame_lines(shot):
+    """Which of the frame's lines are drawn: a line counts when every row (or column) along its length
+    has a dark pixel within a few pixels of where the line belongs."""
+
+    def vertical(x):
+        rows = range(FRAME_TOP + 8, FRAME_BOTTOM - 8)
+        return all(shot.find((x - 4, y, 9, 1), is_dark) for y in rows)
+
+    def horizontal(y):
+        columns = range(FRAME_LEFT + 8, FRAME_RIGHT - 8)
+        return all(shot.find((x, y - 4, 1, 9), is_dark) for x in columns)
+
+    lines = {"left": vertical(FRAME_LEFT), "divider": vertical(FRAME_DIVIDER), "right": vertical(FRAME_RIGHT),
+             "top": horizontal(FRAME_TOP), "bottom": horizontal(FRAME_BOTTOM)}
+    return {name for name, drawn in lines.items() if drawn}
+
+
+def text_box_at(shot, rect):
+    """Whether rect shows the instructions: mostly the text box's white, with dark text on it."""
+    x, y, w, h = rect
+    inner = (x + 3, y + 3, w - 6, h - 6)
+    white = shot.count(inner, TEXT_BOX_WHITE)
+    dark = shot.count(inner, is_dark)
+    return white > 0.7 * inner[2] * inner[3] and dark > 500
+
+
+def start_program(session, exe, timeout=20.0):
+    """Starts the program and waits until its window shows every strip at home; returns (app, shot)."""
+    app = session.start(exe)
+    app.window(timeout)
+    shot = settled(app, strips_not_home, "the first window with every strip home", timeout)
+    return app, shot
+
+
+def save(shot, name):
+    path = os.path.join(shots_dir(), f"{name}.png")
+    shot.save_png(path, (0, 0, *CLIENT_SIZE))
+    return path
+
+
+def settled(app, problems, what, timeout=10.0, name=None):
+    """Takes screenshots until problems(shot) finds none and returns that shot (saved as NAME.png when
+    named). On timeout the last screenshot is saved and the failure lists its problems."""
+    last = {}
+
+    def look():
+        last["shot"] = app.screenshot()
+        last["problems"] = problems(last["shot"])
+        return last["shot"] if not last["problems"] else None
+
+    try:
+        shot = wait_until(look, timeout, what)
+    except AssertionError:
+        if "shot" not in last:
+            raise
+        path = save(last["shot"], name or "timeout")
+        listed = "\n  ".join(str(p) for p in last["problems"]) if isinstance(last["problems"], (list, set)) \
+            else str(last["problems"])
+        raise AssertionError(f"waited {timeout:g} s for {what}; still wrong:\n  {listed}\n"
+                             f"last screenshot: {path}") from None
+    if name:
+        save(shot, name)
+    return shot

@@ -1,0 +1,181 @@
+"""What a child does with the real program: strips picked up, dragged and sent home, the values, the
+frame, the instructions and tidying up, all with the real pointer, checked on screenshots."""
+
+import unittest
+
+import scene
+from x11harness import XSession, main, program, wait_until
+
+HALF = 5  # the red stub at the bottom left of the halves' stack
+WHOLE = 1
+
+
+def strip_at(strip, left, top, width):
+    return (left, top, width, scene.height(strip))
+
+
+class PlayTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = XSession().__enter__()
+        cls.addClassCleanup(cls.session.close)
+
+    def start(self):
+        app, shot = scene.start_program(self.session, program())
+        self.addCleanup(app.end)
+        return app, shot
+
+    def pick_up_and_drop(self, app, strip, target):
+        """Left-presses the middle of strip's stub, drags it so that its top-left corner goes to target
+        and releases; returns the rectangle the strip should then cover."""
+        grip = scene.centre(scene.home_rect(strip))
+        left, top = scene.STRIPS[strip][1:]
+        end = (target[0] + grip[0] - left, target[1] + grip[1] - top)
+        app.drag(grip, end)
+        return strip_at(strip, *target, scene.expanded_width(strip))
+
+    def test_half_is_picked_up_at_full_length_and_glides_home(self):
+        app, _ = self.start()
+        home = scene.home_rect(HALF)
+        grip = scene.centre(home)
+
+        # The press alone lengthens the stub to the right, past the window's edge (1141 + 180 > 1295).
+        app.press(*grip)
+        expanded = strip_at(HALF, *home[:2], scene.expanded_width(HALF))
+        scene.settled(app, lambda s: scene.strip_face_at(s, HALF, expanded), "the pressed half to lengthen",
+                      name="play_half_pressed")
+
+        # Dragged onto the table it lies there at its full 180 pixels, and its home place is empty.
+        target = (300, 200)
+        end = (target[0] + grip[0] - home[0], target[1] + grip[1] - home[1])
+        for step in range(1, 9):
+            pointer = (grip[0] + (end[0] - grip[0]) * step // 8, grip[1] + (end[1] - grip[1]) * step // 8)
+            app.move(*pointer)
+            if step == 4:
+                # Half way, with the button still down, the strip has followed the pointer.
+                halfway = strip_at(HALF, pointer[0] - grip[0] + home[0], pointer[1] - grip[1] + home[1], 180)
+                scene.settled(app, lambda s: scene.strip_face_at(s, HALF, halfway),
+                              "the half to follow the pointer", name="play_half_dragged")
+        app.release()
+        on_table = strip_at(HALF, *target, 180)
+        shot = scene.settled(app, lambda s: scene.strip_face_at(s, HALF, on_table),
+                             "the half to lie 180 wide on the table", name="play_half_on_table")
+        red = scene.colour(HALF)
+        first, length = shot.extent(*scene.centre(on_table), red)
+        self.assertEqual(length + 2 * scene.BEVEL, 180, f"red run from x {first}")
+        self.assertEqual(shot.count(home, red), 0, "the half still shows at its home place")
+        self.assertEqual(scene.strips_not_home(shot, [s for s in scene.STRIPS if s != HALF]), [])
+
+        # A right press sends it home as a stub; no red is left where it lay.
+        app.click(*scene.centre(on_table), button=3)
+        scene.settled(app, lambda s: scene.strips_not_home(s) + (
+            [f"{s.count(on_table, red)} red pixels left on the table"] if s.count(on_table, red) else []),
+            "the half to be home as a stub", name="play_half_home")
+
+    def test_values_button_labels_every_strip_and_takes_them_off_again(self):
+        app, shot = self.start()
+        self.assertEqual({s: n for s in scene.STRIPS if (n := scene.label_pixels(shot, s))}, {})
+
+        def unlabelled(shot):
+            return [f"strip {s} shows no caption" for s in scene.STRIPS if scene.label_pixels(shot, s) < 8]
+
+        def labelled(shot):
+            return [f"strip {s} still shows {n} dark pixels" for s in scene.STRIPS
+                    if (n := scene.label_pixels(shot, s))]
+
+        app.click(*scene.button_centre("Werte"))
+        shot = scene.settled(app, unlabelled, "a caption on every strip", name="play_values_shown")
+        # Captions do not move strips: every face still reaches from bevel to bevel at home.
+        self.assertEqual(scene.strips_not_home(shot), [])
+
+        app.click(*scene.button_centre("ohne Werte"))
+        scene.settled(app, lambda s: labelled(s) + scene.strips_not_home(s), "the captions to go",
+                      name="play_values_hidden")
+
+    def test_frame_is_drawn_on_the_table_top(self):
+        app, first = self.start()
+        self.assertEqual(scene.frame_lines(first), set())
+        every_line = {"left", "divider", "right", "top", "bottom"}
+
+        app.click(*scene.button_centre("Rahmen"))
+        shot = scene.settled(app, lambda s: every_line - scene.frame_lines(s), "the frame's five lines",
+                             name="play_frame")
+        corner = shot.find((scene.FRAME_LEFT - 3, scene.FRAME_TOP - 3, 7, 7), lambda c: max(c) < 60)
+        self.assertIsNotNone(corner, "no black near the frame's top-left corner")
+        # Only lines are drawn: inside them the table top is as it was.
+        inside = (scene.FRAME_LEFT + 8, scene.FRAME_TOP + 8, scene.FRAME_DIVIDER - scene.FRAME_LEFT - 16,
+                  scene.FRAME_BOTTOM - scene.FRAME_TOP - 16)
+        self.assertGreaterEqual(shot.same_pixels(first, inside), 0.99)
+
+    def test_instructions_show_move_and_hide(self):
+        app, first = self.start()
+        panel = scene.INSTRUCTIONS
+        self.assertFalse(scene.text_box_at(first, panel))
+
+        app.click(*scene.button_centre("Anleitung"))
+        scene.settled(app, lambda s: [] if scene.text_box_at(s, panel) else ["no instructions at (128, 20)"],
+                      "the instructions to show", name="play_instructions_shown")
+
+        # Pressing on the text drags the whole panel; it stays where it is released.
+        shift = 350
+        grip = (panel[0] + 100, panel[1] + 200)
+        app.drag(grip, (grip[0] + shift, grip[1]))
+        moved = (panel[0] + shift, panel[1], panel[2], panel[3])
+        uncovered = (panel[0], panel[1], shift, panel[3])
+
+        def panel_moved(shot):
+            problems = []
+            if not scene.text_box_at(shot, moved):
+                problems.append(f"no instructions at {moved[:2]}")
+            same = shot.same_pixels(first, uncovered)
+            if same < 0.99:
+                problems.append(f"only {same:.1%} of the uncovered table looks as before")
+            return problems
+
+        scene.settled(app, panel_moved, "the instructions to move", name="play_instructions_moved")
+
+        app.click(*scene.button_centre("Anleitung"))
+        shot = scene.settled(app, lambda s: [] if s.same_pixels(first, moved) >= 0.99 else ["panel still there"],
+                             "the instructions to hide", name="play_instructions_hidden")
+        self.assertFalse(scene.text_box_at(shot, moved))
+
+    def test_tidy_up_starts_a_fresh_instance_and_ends_this_one(self):
+        old, _ = self.start()
+        placed = old.client_geometry()
+        on_table = self.pick_up_and_drop(old, WHOLE, (200, 150))
+        old.click(*scene.button_centre("Werte"))
+        old.click(*scene.button_centre("Rahmen"))
+        scene.settled(old, lambda s: (
+            ([] if not scene.strip_face_at(s, WHOLE, on_table) else ["whole not on the table"])
+            + ([] if scene.label_pixels(s, 2) else ["no captions"])
+            + ([] if scene.frame_lines(s) else ["no frame"])), "the old window to be played with",
+            name="play_before_tidy_up")
+
+        old.click(*scene.button_centre("aufräumen"))
+
+        def new_window():
+            # The old window may go while we look: a window that has gone has no pid.
+            for wid in self.session.visible_windows("^Teilomat$"):
+                pid = self.session.window_pid(wid)
+                if pid not in (None, old.pid):
+                    return wid, pid
+            return None
+
+        wid, pid = wait_until(new_window, 20, "a window of a new process titled Teilomat")
+        new = self.session.adopt(pid)
+        self.addCleanup(new.end)
+        new.use_window(wid)
+        self.assertEqual(old.exit_code(timeout=15), 0, old.output())
+
+        scene.settled(new, lambda s: scene.strips_not_home(s) + sorted(scene.frame_lines(s)) + [
+            f"strip {n} captioned" for n in scene.STRIPS if scene.label_pixels(s, n)],
+            "the new window to show its first state", timeout=20, name="play_after_tidy_up")
+        self.assertEqual(new.wm_name(), "Teilomat")
+        self.assertIn("_NET_WM_STATE_ABOVE", new.net_wm_state())
+        self.assertEqual(new.client_geometry(), placed, "the new window is not where the first one was placed")
+        self.assertTrue(new.running())
+        new.end()
+
+
+if __name__ == "__main__":
+    main()

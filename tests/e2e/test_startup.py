@@ -1,0 +1,73 @@
+"""The program starts into its window as a person sees it, and every way of ending it ends it cleanly."""
+
+import unittest
+
+import scene
+from x11harness import ROOT_COLOUR, XSession, main, program, wait_until
+
+
+class StartupTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = XSession().__enter__()
+        cls.addClassCleanup(cls.session.close)
+
+    def start(self):
+        app, shot = scene.start_program(self.session, program())
+        self.addCleanup(app.end)
+        return app, shot
+
+    def test_window_is_titled_centred_and_stays_on_top(self):
+        app, _ = self.start()
+        self.assertEqual(app.wm_name(), "Teilomat")
+        self.assertIn("_NET_WM_STATE_ABOVE", app.net_wm_state())
+        x, y, width, height = app.client_geometry()
+        self.assertEqual((width, height), scene.CLIENT_SIZE)
+        # The client area is centred on the desktop's available area. Openbox keeps the program's own
+        # placement, so its title bar sits above that: the frame is not centred, the client area is.
+        area_x, area_y, area_w, area_h = self.session.work_area()
+        off_x = (2 * x + width) - (2 * area_x + area_w)  # twice the offset, to stay in whole pixels
+        off_y = (2 * y + height) - (2 * area_y + area_h)
+        self.assertLessEqual(abs(off_x), 2, f"client area at x {x}, {width} wide, in {area_w}")
+        self.assertLessEqual(abs(off_y), 2, f"client area at y {y}, {height} high, in {area_h}")
+
+    def test_first_look(self):
+        # start() already waited for every strip to stand at home in its colour, bevel to bevel.
+        _, shot = self.start()
+        scene.save(shot, "startup_first_look")
+        client = (0, 0, *scene.CLIENT_SIZE)
+        self.assertEqual(shot.count(client, ROOT_COLOUR), 0, "parts of the client area are left unpainted")
+        # The three pictures are photographs or drawings, not a flat fill: each region has many colours.
+        for picture, rect in (("table top", (0, 0, 937, 559)), ("wall", (1277, 0, 18, 559)),
+                              ("shelf", (952, 275, 324, 281))):
+            with self.subTest(picture=picture):
+                self.assertGreater(len(shot.colours(rect)), 30, f"the {picture} looks flat")
+        # No caption on any strip, no instructions, no frame.
+        self.assertEqual({s: scene.label_pixels(shot, s) for s in scene.STRIPS if scene.label_pixels(shot, s)}, {})
+        self.assertFalse(scene.text_box_at(shot, scene.INSTRUCTIONS))
+        self.assertEqual(scene.frame_lines(shot), set())
+
+    def test_every_way_to_end_exits_with_zero(self):
+        def click_ende(app):
+            app.click(*scene.button_centre("Ende"))
+
+        def space_on_first_focus(app):
+            # Openbox gives the new window the focus, and the window gives it to "Ende".
+            wait_until(app.is_active, 10, "the new window to get the focus")
+            app.key("space")
+
+        def close_box(app):
+            # Alt+F4 makes openbox close the window as its close box does: by WM_DELETE_WINDOW.
+            self.assertIn("WM_DELETE_WINDOW", app.xprop("WM_PROTOCOLS"))
+            app.activate()
+            app.key("alt+F4")
+
+        for how in (click_ende, space_on_first_focus, close_box):
+            with self.subTest(how.__name__):
+                app, _ = self.start()
+                how(app)
+                self.assertEqual(app.exit_code(timeout=15), 0, app.output())
+
+
+if __name__ == "__main__":
+    main()
