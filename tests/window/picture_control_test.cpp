@@ -1,0 +1,167 @@
+// Picture controls on a form, offscreen: scaled once and reused, and failures that are reported,
+// never fatal.
+#include "vcl/Application.h"
+#include "vcl/Form.h"
+#include "vcl/Image.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QByteArray resourceBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Collects what is written to stderr while it lives.
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromLocal8Bit(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+class BrokenForm : public vcl::TForm {
+public:
+    BrokenForm() { FailCreate(QStringLiteral("cannot read picture wall: not a JPEG file")); }
+};
+
+} // namespace
+
+class PictureControlTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void repaintReusesTheScaledPictureUntilSizeOrPixelsChange()
+    {
+        vcl::TForm form;
+        form.resize(600, 400);
+        auto* image = new vcl::TImage(&form);
+        auto loaded = vcl::LoadBmp(resourceBytes(":/tabletop.bmp"), "table top");
+        QVERIFY(loaded.picture);
+        image->SetPicture(std::move(loaded.picture));
+        image->SetBounds(0, 0, 500, 300);
+        image->SetStretch(true);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        form.repaint();
+        const qint64 first = image->ScaledPixels().cacheKey();
+        QCOMPARE(image->ScaledPixels().size(), QSize(500, 300));
+        form.repaint();
+        form.repaint(QRect(10, 10, 50, 50));
+        QCOMPARE(image->ScaledPixels().cacheKey(), first);
+
+        image->SetHeight(350);
+        form.repaint();
+        QCOMPARE(image->ScaledPixels().size(), QSize(500, 350));
+        const qint64 resized = image->ScaledPixels().cacheKey();
+        QVERIFY(resized != first);
+
+        image->Canvas().MoveTo(0, 0);
+        image->Canvas().LineTo(100, 0);
+        QVERIFY(form.grab().isNull() == false); // paints
+        QVERIFY(image->ScaledPixels().cacheKey() != resized);
+        QCOMPARE(image->ScaledPixels().pixel(0, 0), qRgb(0, 0, 0));
+    }
+
+    // Pixel data that cannot be decoded is said once; the window runs on and shows its own
+    // background where the picture would be.
+    void undecodablePixelsAreReportedOnceAndLeftOut()
+    {
+        QByteArray jpeg = resourceBytes(":/wall.jpg");
+        QVERIFY(jpeg.size() > 1000);
+        jpeg.truncate(jpeg.size() / 2);
+        vcl::TForm form;
+        form.resize(300, 200);
+        form.SetBackground(Qt::white);
+        auto loaded = vcl::LoadJpeg(jpeg, "wall", vcl::PixelDepth::TrueColour);
+        QVERIFY2(loaded.picture, qPrintable(loaded.error)); // the header is whole
+        auto* image = new vcl::TImage(&form);
+        image->SetPicture(std::move(loaded.picture));
+        image->SetBounds(0, 0, 300, 200);
+        image->SetStretch(true);
+
+        StderrCapture err;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.repaint();
+        const QImage shot = form.grab().toImage();
+        form.repaint();
+        const QString said = err.text();
+        QCOMPARE(said.count(QStringLiteral("cannot show picture wall")), 1);
+        QVERIFY2(said.contains(QStringLiteral("truncated"), Qt::CaseInsensitive), qPrintable(said));
+        QCOMPARE(shot.pixelColor(150, 100), QColor(Qt::white));
+    }
+
+    void headerThatCannotBeReadStopsTheStartWithAMessage_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("this is not a picture at all");
+        QTest::newRow("cut in the header") << resourceBytes(":/shelf.jpg").left(40);
+    }
+
+    void headerThatCannotBeReadStopsTheStartWithAMessage()
+    {
+        QFETCH(QByteArray, data);
+        const vcl::LoadedPicture loaded = vcl::LoadJpeg(data, "shelf", vcl::PixelDepth::TrueColour);
+        QVERIFY(!loaded.picture);
+        QVERIFY2(loaded.error.startsWith(QStringLiteral("cannot read picture shelf: ")),
+                 qPrintable(loaded.error));
+        QVERIFY(loaded.error.size() > 30);
+    }
+
+    void aWindowThatCannotBeBuiltIsReportedAndNotShown()
+    {
+        BrokenForm* form = nullptr;
+        StderrCapture err;
+        QVERIFY(!vcl::Application->CreateForm(form));
+        QCOMPARE(form, nullptr);
+        QVERIFY(err.text().contains(QStringLiteral("cannot read picture wall: not a JPEG file")));
+        QCOMPARE(vcl::Application->MainForm(), nullptr);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    vcl::TApplication application(argc, argv);
+    vcl::Application->Initialize();
+    PictureControlTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "picture_control_test.moc"
