@@ -10,7 +10,7 @@ packages=(
     # the face that stands in for "MS Sans Serif"
     fonts-liberation2 fonts-dejavu-core
     # tests: board, window (offscreen) and end to end (X server, window manager, input, screenshots)
-    libgtest-dev googletest python3
+    libgtest-dev googletest python3 desktop-file-utils
     xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick
     # fuzzing and sanitizers
     clang libclang-rt-14-dev
