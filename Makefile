@@ -2,9 +2,11 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test test-asan bench format tidy install clean
+.PHONY: all deps build run test test-asan test-fuzz bench format tidy install clean
 
 all: build
 
@@ -21,10 +23,18 @@ run: build
 	./$(BUILD)/teilomat
 
 # Every test: the board, the pictures, the window offscreen and the real program under Xvfb;
-# then the offscreen suites again with AddressSanitizer and UndefinedBehaviorSanitizer.
+# then the picture readers fuzzed for a bounded time; then the offscreen suites again with
+# AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer.
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-fuzz
 	$(MAKE) --no-print-directory test-asan
+
+test-fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_CXX_COMPILER=clang++ -DTEILOMAT_BUILD_FUZZ=ON -DFUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_jpeg fuzz_bmp
+	ctest --test-dir $(FUZZ_BUILD) --output-on-failure --verbose -L fuzz
 
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTEILOMAT_SANITIZE=ON
@@ -46,4 +56,4 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

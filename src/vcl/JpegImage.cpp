@@ -1,5 +1,6 @@
 #include "vcl/JpegImage.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio> // jpeglib.h needs size_t and FILE declared before it
@@ -42,6 +43,9 @@ struct Session {
     bool created;
     PictureErrorCode code;
     char libjpegMessage[JMSG_LENGTH_MAX];
+    // libjpeg's palette for Palette8, copied out before jpeg_finish_decompress frees it.
+    int paletteSize;
+    std::uint8_t palette[256][3];
 };
 
 Session& SessionOf(j_common_ptr cinfo)
@@ -140,9 +144,27 @@ bool DecodeSession(Session* session, JSAMPROW* rows)
     }
     jpeg_decompress_struct& cinfo = session->cinfo;
     jpeg_start_decompress(&cinfo);
+    // The rows were made for the header's size and pixel format; never let libjpeg write past them.
+    const int expectedComponents = cinfo.quantize_colors ? 1 : 4;
+    if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height ||
+        cinfo.output_components != expectedComponents) {
+        session->code = PictureErrorCode::Unsupported;
+        std::snprintf(session->libjpegMessage, sizeof session->libjpegMessage,
+                      "libjpeg chose an output of %u x %u pixels with %d components",
+                      cinfo.output_width, cinfo.output_height, cinfo.output_components);
+        return false;
+    }
     while (cinfo.output_scanline < cinfo.output_height) {
         jpeg_read_scanlines(&cinfo, rows + cinfo.output_scanline,
                             cinfo.output_height - cinfo.output_scanline);
+    }
+    if (cinfo.quantize_colors) {
+        session->paletteSize = std::min(cinfo.actual_number_of_colors, 256);
+        for (int i = 0; i < session->paletteSize; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                session->palette[i][c] = cinfo.colormap[cinfo.out_color_components == 3 ? c : 0][i];
+            }
+        }
     }
     jpeg_finish_decompress(&cinfo);
     return true;
@@ -192,6 +214,10 @@ public:
     Decompressor& operator=(const Decompressor&) = delete;
 
     jpeg_decompress_struct& cinfo() { return m_session.cinfo; }
+    std::span<const std::uint8_t[3]> Palette() const
+    {
+        return {m_session.palette, static_cast<std::size_t>(m_session.paletteSize)};
+    }
 
     // Reads the header and checks that we can decode what it describes.
     std::optional<PictureError> Start(std::span<const std::uint8_t> data)
@@ -319,11 +345,8 @@ Expected<QImage> DecodeJpeg(std::span<const std::uint8_t> data, PixelDepth depth
 
     if (depth == PixelDepth::Palette8) {
         QList<QRgb> table;
-        table.reserve(cinfo.actual_number_of_colors);
-        for (int i = 0; i < cinfo.actual_number_of_colors; ++i) {
-            const int red = cinfo.colormap[0][i];
-            table.append(grey ? qRgb(red, red, red)
-                              : qRgb(red, cinfo.colormap[1][i], cinfo.colormap[2][i]));
+        for (const auto& colour : decompressor.Palette()) {
+            table.append(qRgb(colour[0], colour[1], colour[2]));
         }
         image.setColorTable(table);
     }

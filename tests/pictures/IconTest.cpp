@@ -1,0 +1,176 @@
+#include "PictureFixtures.h"
+#include "PrintErrorCode.h"
+#include "vcl/BitmapImage.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+using fixtures::Bytes;
+using fixtures::IconImage;
+using fixtures::Rgb;
+using vcl::PictureErrorCode;
+
+namespace {
+
+const std::vector<Rgb> kColours = {{0, 0, 0}, {250, 250, 250}, {255, 140, 0}, {20, 20, 200}};
+
+// A disc on a transparent ground; the top-left quarter of the disc is orange and the rest blue,
+// so an icon read upside down or mirrored shows.
+bool OutsideDisc(int x, int y, int size)
+{
+    const int dx = 2 * x + 1 - size;
+    const int dy = 2 * y + 1 - size;
+    return dx * dx + dy * dy > size * size;
+}
+
+IconImage Disc(int size, std::uint8_t colourOffset = 0)
+{
+    IconImage image;
+    image.width = size;
+    image.height = size;
+    image.palette = kColours;
+    image.palette.resize(256, Rgb{9, 9, 9});
+    image.index = [size, colourOffset](int x, int y) {
+        return static_cast<std::uint8_t>((x < size / 2 && y < size / 2 ? 2 : 3) + colourOffset);
+    };
+    image.transparent = [size](int x, int y) { return OutsideDisc(x, y, size); };
+    return image;
+}
+
+TEST(Icon, ReadsColoursWhereTheMaskIsClearAndTransparencyWhereItIsSet)
+{
+    const auto decoded = vcl::DecodeIcon(fixtures::MakeIcon({Disc(32)}));
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    const QImage& image = decoded.value();
+    ASSERT_EQ(image.format(), QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(32, 32));
+    int transparent = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (OutsideDisc(x, y, 32)) {
+                ++transparent;
+                ASSERT_EQ(qAlpha(pixel), 0) << "at " << x << "," << y;
+            } else {
+                const Rgb want = kColours[x < 16 && y < 16 ? 2 : 3];
+                ASSERT_EQ(pixel, qRgba(want.r, want.g, want.b, 255)) << "at " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(transparent, 100); // the corners
+}
+
+TEST(Icon, PrefersThe32By32EntryAndOtherwiseTakesTheFirst)
+{
+    // Orange/blue at 16 x 16 first, then a 32 x 32 disc with the colours moved by one
+    // (white/orange).
+    const auto both = vcl::DecodeIcon(fixtures::MakeIcon({Disc(16), Disc(32, 1)}));
+    ASSERT_TRUE(both) << both.error().message;
+    EXPECT_EQ(both.value().size(), QSize(32, 32));
+    EXPECT_EQ(both.value().pixel(8, 8), qRgba(20, 20, 200, 255)); // index 3
+
+    const auto onlySmall = vcl::DecodeIcon(fixtures::MakeIcon({Disc(16), Disc(48)}));
+    ASSERT_TRUE(onlySmall) << onlySmall.error().message;
+    EXPECT_EQ(onlySmall.value().size(), QSize(16, 16));
+}
+
+Bytes Valid()
+{
+    return fixtures::MakeIcon({Disc(32)});
+}
+
+Bytes Patched(Bytes bytes, std::size_t at, std::uint32_t value, int size)
+{
+    if (size == 2) {
+        fixtures::Put16(bytes, at, static_cast<std::uint16_t>(value));
+    } else {
+        fixtures::Put32(bytes, at, value);
+    }
+    return bytes;
+}
+
+Bytes Shortened(Bytes bytes, std::size_t size)
+{
+    bytes.resize(size);
+    return bytes;
+}
+
+// The single entry's bitmap replaced by the start of a PNG file.
+Bytes WithPngEntry()
+{
+    Bytes bytes = Valid();
+    const std::uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::copy(std::begin(png), std::end(png), bytes.begin() + fixtures::ico::kFirstImage);
+    return bytes;
+}
+
+struct BadCase {
+    const char* name;
+    std::function<Bytes()> file;
+    PictureErrorCode code;
+    const char* says;
+};
+
+void PrintTo(const BadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class IconBad : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(IconBad, IsRefusedWithCodeAndMessage)
+{
+    const BadCase& c = GetParam();
+    const auto decoded = vcl::DecodeIcon(c.file());
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().code, c.code) << decoded.error().message;
+    EXPECT_NE(decoded.error().message.find(c.says), std::string::npos) << decoded.error().message;
+}
+
+using namespace fixtures::ico;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IconBad,
+    ::testing::Values(
+        BadCase{"ZeroBytes", [] { return Bytes{}; }, PictureErrorCode::Empty, "empty"},
+        BadCase{"Garbage", [] { return Bytes{'G', 'I', 'F', '8', '9', 'a'}; },
+                PictureErrorCode::WrongFormat, "not an icon"},
+        BadCase{"Bmp", [] { return fixtures::MakeBmp24(2, 2, [](int, int) { return Rgb{}; }); },
+                PictureErrorCode::WrongFormat, "not an icon"},
+        BadCase{"Cursor", [] { return Patched(Valid(), 2, 2, 2); }, PictureErrorCode::Unsupported,
+                "cursor"},
+        BadCase{"CutInDirectory", [] { return Shortened(Valid(), 4); }, PictureErrorCode::Truncated,
+                "directory"},
+        BadCase{"CutInEntry", [] { return Shortened(Valid(), 15); }, PictureErrorCode::Truncated,
+                "directory"},
+        BadCase{"CutInMask", [] { return Shortened(Valid(), Valid().size() - 10); },
+                PictureErrorCode::Truncated, "truncated"},
+        BadCase{"NoEntries", [] { return Patched(Valid(), kCount, 0, 2); },
+                PictureErrorCode::Corrupt, "no entries"},
+        BadCase{"ManyEntriesFewBytes", [] { return Patched(Valid(), kCount, 60000, 2); },
+                PictureErrorCode::Truncated, "60000 entries"},
+        BadCase{"OffsetInsideDirectory", [] { return Patched(Valid(), kEntryOffset, 4, 4); },
+                PictureErrorCode::Corrupt, "inside the directory"},
+        BadCase{"OffsetPastEnd", [] { return Patched(Valid(), kEntryOffset, 0xffffff00, 4); },
+                PictureErrorCode::Truncated, "truncated"},
+        BadCase{"EntryTooSmallForMask",
+                [] { return Patched(Valid(), kEntryBytes, 40 + 1024 + 1024, 4); },
+                PictureErrorCode::Corrupt, "mask"},
+        BadCase{"PngEntry", WithPngEntry, PictureErrorCode::Unsupported, "PNG"},
+        BadCase{"HeightNotDoubled",
+                [] { return Patched(Valid(), kFirstImage + kDibHeight, 33, 4); },
+                PictureErrorCode::Corrupt, "height 33"},
+        BadCase{"TopDown",
+                [] {
+                    return Patched(Valid(), kFirstImage + kDibHeight,
+                                   static_cast<std::uint32_t>(-64), 4);
+                },
+                PictureErrorCode::Corrupt, "height -64"},
+        BadCase{"ThirtyTwoBits", [] { return Patched(Valid(), kFirstImage + kDibBitCount, 32, 2); },
+                PictureErrorCode::Unsupported, "32 bits"},
+        BadCase{"HugeWidth", [] { return Patched(Valid(), kFirstImage + 4, 0x40000000, 4); },
+                PictureErrorCode::Unsupported, "too large"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
