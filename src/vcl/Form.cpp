@@ -92,11 +92,28 @@ void TForm::paintEvent(QPaintEvent* event)
     }
 }
 
+bool TForm::IsBareArea(QPoint pos) const
+{
+    return rect().contains(pos) && !childAt(pos) && GraphicControlAt(pos) == nullptr;
+}
+
+void TForm::mousePressEvent(QMouseEvent* event)
+{
+    if (event->buttons() == event->button()) { // the first button to go down decides
+        m_pressedOnBare = IsBareArea(event->position().toPoint());
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void TForm::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    // Over a picture the pointer belongs to the picture, which has nothing to do with it.
-    if (GraphicControlAt(at) == nullptr && OnMouseMove) {
+    // The window's own event fires only for its bare area. Over a picture the pointer belongs to
+    // the picture, which has nothing to do with it; and like the desktop, a press hands the pointer
+    // to what was pressed until the buttons are up, so a drag begun on a picture never reaches the
+    // window, not even beyond its edges, while one begun on bare area reaches it everywhere.
+    const bool held = event->buttons() != Qt::NoButton;
+    if ((held ? m_pressedOnBare : IsBareArea(at)) && OnMouseMove) {
         OnMouseMove(this, event->modifiers(), at.x(), at.y());
     }
 }

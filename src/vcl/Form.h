@@ -48,6 +48,8 @@ public:
     void AddGraphicControl(TImage* image);
     // Topmost picture control at `pos` (client coordinates), or nullptr.
     TImage* GraphicControlAt(QPoint pos) const;
+    // Whether `pos` (client coordinates) is client area that no control covers, picture or child.
+    bool IsBareArea(QPoint pos) const;
 
 protected:
     // Records that building the window failed; the first failure is the one reported.
@@ -60,6 +62,7 @@ protected:
 
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -70,6 +73,9 @@ private:
     TFormStyle m_formStyle = TFormStyle::fsNormal;
     bool m_doubleBuffered = false;
     bool m_placed = false;
+    // Whether the buttons now held went down over bare area: only then is the pointer the window's
+    // own while they are held, wherever it goes.
+    bool m_pressedOnBare = false;
 };
 
 } // namespace vcl

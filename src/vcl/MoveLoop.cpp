@@ -40,13 +40,19 @@ public:
 protected:
     bool eventFilter(QObject* /*watched*/, QEvent* event) override
     {
+        // The move is over with the release, although the loop returns only once the events at
+        // hand have been delivered: input that came right after the release (a quick press on
+        // something else, the pointer moving on) is no longer the move's.
+        if (m_over) {
+            return false;
+        }
         switch (event->type()) {
         case QEvent::MouseMove: {
             auto* move = static_cast<QMouseEvent*>(event);
             if (!(move->buttons() & Qt::LeftButton)) {
                 // The release went elsewhere (another program took the pointer): stop here.
                 Follow(move->globalPosition().toPoint());
-                m_loop.quit();
+                End();
                 return true;
             }
             Follow(move->globalPosition().toPoint());
@@ -56,7 +62,7 @@ protected:
             auto* release = static_cast<QMouseEvent*>(event);
             if (release->button() == Qt::LeftButton) {
                 Follow(release->globalPosition().toPoint());
-                m_loop.quit();
+                End();
             }
             // The release is let through, so the widgets end their own press state.
             return false;
@@ -74,6 +80,12 @@ protected:
     }
 
 private:
+    void End()
+    {
+        m_over = true;
+        m_loop.quit();
+    }
+
     QPoint mapToParent(QPoint global) const
     {
         QWidget* parent = m_control->parentWidget();
@@ -83,7 +95,7 @@ private:
     void Follow(QPoint global)
     {
         if (!m_control) {
-            m_loop.quit();
+            End();
             return;
         }
         QWidget* parent = m_control->parentWidget();
@@ -102,6 +114,7 @@ private:
     QPoint m_startPos;
     QPoint m_startPointer;
     QEventLoop m_loop;
+    bool m_over = false;
 };
 
 } // namespace

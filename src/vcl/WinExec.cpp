@@ -100,8 +100,12 @@ std::vector<std::string> childEnvironment(int readyFd)
     return env;
 }
 
+// Ends a start that failed, with everything it started: the new instance leads a process group of
+// its own (it was started in a session of its own), so a script or a helper it left behind goes
+// too. The group's id stays ours until the child is reaped, so no stranger is hit.
 void endChild(pid_t pid)
 {
+    ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }

@@ -18,9 +18,10 @@ struct StartOutcome {
 
 // Starts `program` (an absolute path: no shell, no PATH search, so spaces and quotes in it are
 // harmless) in a session of its own, and returns once the new instance said it is ready for input,
-// it ended, or `timeout` passed. A new instance that is not ready in time is ended, so that never
-// two instances are left running by one start. The show command is accepted for the caller's sake;
-// a new window is always shown normally.
+// it ended, or `timeout` passed. A start that does not become ready is ended together with every
+// process it started, so that never two instances, nor helpers of a failed start, are left running
+// by one start. The show command is accepted for the caller's sake; a new window is always shown
+// normally.
 StartOutcome WinExec(const QString& program, int showCommand, std::chrono::milliseconds timeout);
 
 // Called once by a started instance when its window is on screen: tells the instance that started

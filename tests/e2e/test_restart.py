@@ -1,0 +1,220 @@
+"""Tidying up restarts the program. Thirty times in a row it ends with one fresh, centred window in its
+first state and nothing left behind: no second instance, no orphan, no descriptor more than the first
+instance had. A new instance that cannot be started (missing, not executable, dying or never ready)
+leaves the running window working, with no process of the failed start left, and once the program file
+is back a later tidy-up succeeds."""
+
+import os
+import shutil
+import signal
+import stat
+import tempfile
+import unittest
+
+import probes
+import scene
+from x11harness import XSession, main, program, wait_until
+
+ROUNDS = 30
+TIDY_UP = scene.button_centre("aufräumen")
+FAILED_START = "cannot tidy up by restarting"
+
+# Table spots where the rounds leave a strip, so that each new window has something to forget.
+SPOTS = [(40 + 120 * (n % 6), 60 + 80 * (n // 6)) for n in range(30)]
+
+
+def first_look_problems(shot):
+    """Everything that differs from the window's first state: strips away from home, captions, frame,
+    instructions."""
+    problems = scene.strips_not_home(shot)
+    problems += [f"strip {s} is captioned" for s in scene.STRIPS if scene.label_pixels(shot, s)]
+    problems += [f"frame line {line} is drawn" for line in sorted(scene.frame_lines(shot))]
+    if scene.text_box_at(shot, scene.INSTRUCTIONS):
+        problems.append("the instructions are shown")
+    return problems
+
+
+class RestartTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = XSession().__enter__()
+        cls.addClassCleanup(cls.session.close)
+        cls.pinger = probes.Pinger(cls.session.display)
+        cls.addClassCleanup(cls.pinger.close)
+
+    # -- helpers
+
+    def start(self, exe):
+        app, _ = scene.start_program(self.session, exe)
+        self.addCleanup(app.end)
+        return app
+
+    def origin(self, app):
+        return app.client_geometry()[:2]
+
+    def settle(self, app, timeout=15.0):
+        self.pinger.settle(app.window(), timeout)
+
+    def drop(self, app, strip, spot):
+        """Drags strip from its home to spot (its new top-left corner) with the real pointer; returns the
+        rectangle it then covers."""
+        home = scene.home_rect(strip)
+        grip = scene.centre(home)
+        end = (spot[0] + grip[0] - home[0], spot[1] + grip[1] - home[1])
+        middle = ((grip[0] + end[0]) // 2, (grip[1] + end[1]) // 2)
+        probes.gesture(self.session, self.origin(app), ("move", *grip), ("down", 1), ("move", *middle),
+                       ("move", *end), ("up", 1))
+        self.settle(app)
+        return (*spot, scene.expanded_width(strip), scene.height(strip))
+
+    def program_pids(self, exe):
+        """Running processes (zombies left out) of the program file exe on our display."""
+        real = os.path.realpath(exe)
+        return sorted(pid for pid, (_, path, _) in probes.processes_on(self.session.display).items()
+                      if path and path.removesuffix(" (deleted)") == real)
+
+    def strangers(self, *allowed):
+        """Processes on our display other than openbox and the allowed pids."""
+        return {pid: info for pid, info in probes.processes_on(self.session.display).items()
+                if pid not in allowed and info[0] != "openbox"}
+
+    def tidy_up(self, old, clicks=1):
+        """Clicks "aufräumen" and returns the new instance, its window found, after the old one exited
+        with 0."""
+        steps = [("move", *TIDY_UP)] + [("click", 1)] * clicks
+        probes.gesture(self.session, self.origin(old), *steps)
+
+        def new_window():
+            for wid in self.session.visible_windows("^Teilomat$"):
+                pid = self.session.window_pid(wid)
+                if pid and pid != old.pid:
+                    return wid, pid
+            return None
+
+        wid, pid = wait_until(new_window, 20, "a window of a new instance")
+        new = self.session.adopt(pid)
+        self.addCleanup(new.end)
+        new.use_window(wid)
+        self.assertEqual(old.exit_code(timeout=20), 0, old.output())
+        return new
+
+    def assert_centred(self, app):
+        x, y, width, height = app.client_geometry()
+        self.assertEqual((width, height), scene.CLIENT_SIZE)
+        area_x, area_y, area_w, area_h = self.session.work_area()
+        self.assertLessEqual(abs((2 * x + width) - (2 * area_x + area_w)), 2, f"client area at x {x}")
+        self.assertLessEqual(abs((2 * y + height) - (2 * area_y + area_h)), 2, f"client area at y {y}")
+
+    def check_failed_start(self, app, wid, number):
+        """Clicks "aufräumen" while the program file cannot start and checks that nothing changes but
+        a report: the same window goes on working and no process of the failed start is left."""
+        reports = app.output().count(FAILED_START)
+        probes.gesture(self.session, self.origin(app), ("move", *TIDY_UP), ("click", 1))
+        # The click is handled once the window answers again (after the 5 s time-out at most).
+        self.settle(app, timeout=30)
+        wait_until(lambda: app.output().count(FAILED_START) > reports, 10, "the failed start to be reported")
+        self.assertTrue(app.running(), app.output())
+        self.assertEqual(self.session.visible_windows("^Teilomat$"), [wid])
+        try:
+            wait_until(lambda: not self.strangers(app.pid), 10, "the processes of the failed start to end")
+        except AssertionError:
+            left = self.strangers(app.pid)
+            for pid in left:  # so that the next case starts clean
+                os.kill(pid, signal.SIGKILL)
+            self.fail(f"left running: {left}")
+
+        # The window plays on.
+        strip = 5 + number
+        on_table = self.drop(app, strip, SPOTS[number])
+        scene.settled(app, lambda s: [p] if (p := scene.strip_face_at(s, strip, on_table)) else [],
+                      f"strip {strip} to lie on the table after the failed start",
+                      name=f"restart_failed_{number}")
+
+    # -- tests
+
+    def test_thirty_restarts_leave_one_fresh_window_and_nothing_else(self):
+        exe = program()
+        app = self.start(exe)
+        self.settle(app)
+        first_descriptors = probes.descriptors(app.pid)
+        for round_ in range(ROUNDS):
+            with self.subTest(round=round_ + 1):
+                # Leave a mark the new window must not show: a strip on the table, and on some rounds
+                # the values, the frame or the instructions.
+                strip = round_ % 28 + 1
+                on_table = self.drop(app, strip, SPOTS[round_])
+                for every, caption in ((3, "Werte"), (5, "Rahmen"), (7, "Anleitung")):
+                    if round_ % every == 1:
+                        probes.gesture(self.session, self.origin(app),
+                                       ("move", *scene.button_centre(caption)), ("click", 1))
+                self.settle(app)
+                scene.settled(app, lambda s, strip=strip, rect=on_table: (
+                    [p] if (p := scene.strip_face_at(s, strip, rect)) else []),
+                    f"strip {strip} to lie on the table")
+
+                # A child double-clicks now and then: still one new instance.
+                new = self.tidy_up(app, clicks=2 if round_ % 10 == 9 else 1)
+                self.assert_centred(new)
+                scene.settled(new, first_look_problems, "the new window's first state", timeout=20,
+                              name=f"restart_{round_ + 1:02d}")
+                self.assertEqual(self.program_pids(exe), [new.pid])
+                self.assertEqual(self.strangers(new.pid), {})
+                app = new
+
+        self.settle(app)
+        last_descriptors = probes.descriptors(app.pid)
+        print(f"\nrestart: {ROUNDS} restarts; descriptors of the first instance {len(first_descriptors)},"
+              f" of the last {len(last_descriptors)}", flush=True)
+        self.assertEqual(last_descriptors, first_descriptors,
+                         "the last instance holds other descriptors than the first")
+        probes.gesture(self.session, self.origin(app), ("move", *scene.button_centre("Ende")), ("click", 1))
+        self.assertEqual(app.exit_code(timeout=15), 0)
+        self.assertEqual(self.strangers(), {})
+
+    def test_failed_start_keeps_the_window_working(self):
+        folder = tempfile.mkdtemp(prefix="teilomat restart ")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        copy = os.path.join(folder, "a folder with spaces", "Teilomat 'copy'")
+        os.mkdir(os.path.dirname(copy))
+
+        def put(content=None, mode=0o755):
+            """Replaces the program file at once (never rewriting the file a process runs from): with
+            the real program, or with a script."""
+            staged = copy + ".staged"
+            if content is None:
+                shutil.copy2(program(), staged)
+            else:
+                with open(staged, "w", encoding="ascii") as out:
+                    out.write(content)
+            os.chmod(staged, mode)
+            os.replace(staged, copy)
+
+        put()
+        app = self.start(copy)
+        wid = app.window()
+        breakers = [
+            ("missing", lambda: os.remove(copy)),
+            ("not executable", lambda: os.chmod(copy, stat.S_IRUSR | stat.S_IWUSR)),
+            ("dies before ready", lambda: put("#!/bin/sh\nexit 3\n")),
+            # Its helper holds the readiness channel open: only the time-out ends the wait.
+            ("dies before ready, leaving a helper", lambda: put("#!/bin/sh\nsleep 300 &\nexit 0\n")),
+            # The shell waits for its sleep: the program must end both when the time-out passes.
+            ("never ready", lambda: put("#!/bin/sh\nsleep 300\n")),
+        ]
+        for number, (name, breaker) in enumerate(breakers):
+            with self.subTest(name):
+                breaker()
+                try:
+                    self.check_failed_start(app, wid, number)
+                finally:
+                    put()
+
+        # With the program file back, tidying up works again, from the same path.
+        new = self.tidy_up(app)
+        self.assertEqual(os.path.realpath(f"/proc/{new.pid}/exe"), os.path.realpath(copy))
+        scene.settled(new, first_look_problems, "the new window's first state", timeout=20)
+        self.assertEqual(self.strangers(new.pid), {})
+
+
+if __name__ == "__main__":
+    main()
