@@ -443,8 +443,12 @@ private:
         if (now.width() >= LargestWindow.width() && now.height() >= LargestWindow.height()) {
             return {};
         }
-        const QSize size(dice.between(now.width(), LargestWindow.width()),
-                         dice.between(now.height(), LargestWindow.height()));
+        return enlargeTo(QSize(dice.between(now.width(), LargestWindow.width()),
+                               dice.between(now.height(), LargestWindow.height())));
+    }
+
+    QString enlargeTo(const QSize& size)
+    {
         enlarged = true;
         form->resize(size);
         if (!QTest::qWaitFor([&] { return form->size() == size; }, 5000)) {
@@ -662,6 +666,22 @@ private slots:
         QCOMPARE(other->geometry(), QRect(1000, 354, board::StubWidth, 40));
     }
 
+    // Memory in the largest window the play makes, its pictures stretched to it: the pictures and
+    // the window's buffer are then as large as they ever get, so two such readings differ only by
+    // what the play itself kept.
+    long rssAtLargestWindow()
+    {
+        if (form->size() != LargestWindow) {
+            const QString done = enlargeTo(LargestWindow);
+            if (!done.contains(QStringLiteral(", pointer on "))) {
+                lateProblem = done; // it says what went wrong
+            }
+        }
+        settle();
+        form->repaint();
+        return statusKiB("VmRSS");
+    }
+
     void randomPlay()
     {
         tableBefore = form->Image3->Picture()->Pixels().copy();
@@ -712,10 +732,10 @@ private slots:
                                      .arg(broken, last)));
             }
             if (count == gestures / 10) {
-                rssAtTenth = statusKiB("VmRSS");
+                rssAtTenth = rssAtLargestWindow();
             }
         }
-        const long rssAtEnd = statusKiB("VmRSS");
+        const long rssAtEnd = rssAtLargestWindow();
         QString counts;
         for (const auto& [kind, n] : made) {
             counts += QStringLiteral(" %1=%2").arg(kind).arg(n);
