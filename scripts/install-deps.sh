@@ -14,8 +14,9 @@ packages=(
     xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick
     # fuzzing and sanitizers
     clang libclang-rt-14-dev
-    # benchmarks (the raw Xlib floor, the screen probe's XTest input and Google Benchmark)
-    libbenchmark-dev libx11-dev libxtst-dev hyperfine
+    # benchmarks (the raw Xlib floor, the screen probe's XTest input and damage events, and
+    # Google Benchmark)
+    libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev hyperfine
 )
 
 missing=()

@@ -28,6 +28,10 @@ protected:
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
+                // The frame is queued for the X server, not yet on the screen. Only once the
+                // server has drawn it may a waiting starter let its own window go; otherwise the
+                // old window can vanish before the new one shows.
+                QGuiApplication::sync();
                 AnnounceReadyForInput();
                 deleteLater();
             });

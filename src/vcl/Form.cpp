@@ -85,9 +85,19 @@ void TForm::paintEvent(QPaintEvent* event)
     for (const QRect& r : bare) {
         painter.fillRect(r, m_background);
     }
-    for (const auto& image : m_graphics) {
-        if (image && event->region().intersects(image->BoundsRect())) {
-            image->Paint(painter);
+    // The raster engine stretches a picture in one fast sweep only through a rectangular clip.
+    // The region is rarely one rectangle: the strips, which paint their own faces, are cut out of
+    // it. Through such a region the engine would go pixel span by pixel span, several times
+    // slower, so each rectangle of the region is painted on its own.
+    const QRegion& region = event->region();
+    for (const QRect& r : region) {
+        if (region.rectCount() > 1) {
+            painter.setClipRect(r);
+        }
+        for (const auto& image : m_graphics) {
+            if (image && r.intersects(image->BoundsRect())) {
+                image->Paint(painter);
+            }
         }
     }
 }

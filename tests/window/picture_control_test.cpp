@@ -1,13 +1,13 @@
-// Picture controls on a form, offscreen: scaled once and reused, and failures that are reported,
-// never fatal.
+// Picture controls on a form, offscreen: scaled once and reused, painted alike whole or in parts,
+// and failures that are reported, never fatal.
 #include "vcl/Application.h"
 #include "vcl/Form.h"
 #include "vcl/Image.h"
+#include "vcl/Panel.h"
 
 #include <QFile>
 #include <QTemporaryFile>
 #include <QtTest>
-
 #include <cstdio>
 #include <unistd.h>
 
@@ -96,6 +96,51 @@ private slots:
         QVERIFY(form.grab().isNull() == false); // paints
         QVERIFY(image->ScaledPixels().cacheKey() != resized);
         QCOMPARE(image->ScaledPixels().pixel(0, 0), qRgb(0, 0, 0));
+    }
+
+    // Strips over the pictures cut the window's paint region into many rectangles, each painted
+    // on its own: a partial repaint must draw there exactly what a whole paint draws. (The stretch
+    // here is a whole 4 x 2, where Qt's nearest-neighbour mapping has no rounding of its own.)
+    void repaintOfManyRectanglesDrawsWhatAWholePaintDraws()
+    {
+        vcl::TForm form;
+        form.resize(600, 400);
+        QImage noise(100, 100, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y) {
+            for (int x = 0; x < noise.width(); ++x) {
+                noise.setPixel(x, y, qRgb(x * 2, y * 2, (x * 7 + y * 13) & 0xff));
+            }
+        }
+        auto* table = new vcl::TImage(&form);
+        table->SetPicture(std::make_unique<vcl::TBitmap>(noise));
+        table->SetBounds(0, -4, 400, 200);
+        table->SetStretch(true);
+        auto* shelf = new vcl::TImage(&form);
+        shelf->SetPicture(
+            vcl::LoadJpeg(resourceBytes(":/shelf.jpg"), "shelf", vcl::PixelDepth::TrueColour)
+                .picture);
+        shelf->SetBounds(250, 100, 324, 281);
+        for (const QRect& at :
+             {QRect(40, 50, 33, 40), QRect(220, 150, 90, 29), QRect(280, 300, 120, 33)}) {
+            auto* strip = new vcl::TPanel(&form);
+            strip->SetBounds(at.x(), at.y(), at.width(), at.height());
+            strip->SetColor(Qt::red);
+        }
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QImage whole(form.size(), QImage::Format_RGB32);
+        form.render(&whole);
+        const QRegion parts = QRegion(20, 30, 200, 90) + QRegion(200, 120, 300, 220) +
+                              QRegion(0, 380, 600, 20) + QRegion(290, 20, 30, 30);
+        QVERIFY(parts.rectCount() > 1);
+        QImage partial(form.size(), QImage::Format_RGB32);
+        partial.fill(Qt::magenta);
+        form.render(&partial, parts.boundingRect().topLeft(), parts); // drawn where it is
+        for (const QRect& r : parts) {
+            QCOMPARE(partial.copy(r), whole.copy(r));
+        }
+        QCOMPARE(partial.pixelColor(250, 10), QColor(Qt::magenta)); // outside: left alone
     }
 
     // Pixel data that cannot be decoded is said once; the window runs on and shows its own

@@ -1,0 +1,391 @@
+#!/usr/bin/env python3
+"""`make bench`: how fast Teilomat is, always next to a baseline measured in the same run.
+
+Under one Xvfb + openbox (tests/e2e/x11harness.py) the screen probe (bench_probe) times, from outside
+and as a person would see it:
+  * start-up: exec to the window mapped and visibly painted, and peak memory, for Teilomat, a bare
+    Qt 6 Widgets program with the same window (bench_bare_qt) and a raw Xlib window (the floor);
+  * restart: the "aufräumen" click (real pointer input through XTest) to the new window painted,
+    and whether the old window left first, against a cold start;
+  * the glide: a right press on a strip to the strip home again, and which hops were painted.
+Runs are interleaved (A B C D, B C D A, ...) after warm-ups, and every figure is a median.
+Then Google Benchmark (bench_micro, offscreen) compares decoding, repainting, moving a strip, the
+frame and the values with their baselines, repetitions in random interleaved order.
+
+    python3 bench/run_bench.py --build build-bench [--rounds N] [--readme]
+"""
+
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+
+from x11harness import ROOT_COLOUR, XSession  # noqa: E402  (the e2e harness, shared on purpose)
+
+SIZE = "1295x559"
+
+# Client-area pixels that tell a painted Teilomat window (and the bare Qt window, which has the same
+# layout) from an empty one: table top, the frame's later places on it, wall, shelf, two strips and a
+# button face (away from its caption).
+WINDOW_POINTS = [(100, 300), (78, 250), (440, 250), (1000, 150), (1280, 500), (1100, 300),
+                 (1016, 374), (1157, 376), (1150, 45)]
+# The floor: the shelf's boards and the white ground around them.
+FLOOR_POINTS = [(1000, 282), (1200, 282), (1050, 400), (100, 100), (1285, 500)]
+
+FRAME_BUTTON = (1204, 101)   # "Rahmen": gives the old window a frame before the restart
+FRAME_POINT = (78, 250)      # on the frame's left side, which a fresh window does not have; the
+                             # divider (440, 250) is on the same row, read with it in one request
+TIDY_UP_BUTTON = (1204, 147)  # "aufräumen"
+
+# (label, stub row y, home Left, colour, nominal ms, hop Lefts): the wholes 1 and 3, 40 high.
+GLIDES = [("strip 1", 354 + 20, 1000, "00ff00", 100, [400, 500, 600, 700, 800]),
+          ("strip 3", 313 + 20, 1000, "00ff00", 140, [500, 700])]
+
+
+def points_arg(points):
+    return ";".join(f"{x},{y}" for x, y in points)
+
+
+def hex_colour(rgb):
+    return "%02x%02x%02x" % tuple(rgb)
+
+
+class Probe:
+    def __init__(self, build, session, log):
+        self.exe = os.path.join(build, "bench", "bench_probe")
+        self.session = session
+        self.log = log
+
+    def run(self, mode, program, points, expect=None, extra=(), timeout=120):
+        args = [self.exe, mode, "--size", SIZE, "--points", points_arg(points),
+                "--root", hex_colour(ROOT_COLOUR), "--log", self.log, *extra]
+        if expect:
+            args += ["--expect", ";".join(expect)]
+        done = subprocess.run([*args, "--", program], env=self.session.env, capture_output=True,
+                              text=True, timeout=timeout, check=False)
+        if done.returncode != 0:
+            raise RuntimeError(f"bench_probe {mode} {os.path.basename(program)} failed: "
+                               f"{done.stderr.strip()}")
+        return [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else float("nan")
+
+
+def spread(values):
+    """The middle half of the values, as 'p25–p75'."""
+    values = sorted(v for v in values if v is not None)
+    if len(values) < 4:
+        return ""
+    q = statistics.quantiles(values, n=4)
+    return f"{q[0]:.1f}–{q[2]:.1f}"
+
+
+# --------------------------------------------------------------------------------------------------
+# Whole processes under X
+
+
+def screen_benchmarks(args, programs):
+    results = {"start": {name: [] for name in programs}, "restart": [], "glide": [], "failures": []}
+    with tempfile.TemporaryDirectory(prefix="teilomat-bench-") as tmp, XSession() as session:
+        probe = Probe(args.build, session, os.path.join(tmp, "programs.log"))
+        points = {"teilomat": WINDOW_POINTS, "bare": WINDOW_POINTS, "floor": FLOOR_POINTS}
+
+        # What each window looks like once painted, learnt from one settled start.
+        expect = {}
+        for name, exe in programs.items():
+            found = probe.run("start", exe, points[name], extra=["--settle", "500"])[0]
+            expect[name] = found["colours"]
+        if expect["teilomat"] != expect["bare"]:
+            print(f"note: the bare Qt window differs from Teilomat's at the probe points:\n"
+                  f"  teilomat {expect['teilomat']}\n  bare     {expect['bare']}", file=sys.stderr)
+
+        def start(name):
+            return probe.run("start", programs[name], points[name], expect[name])[0]
+
+        def restart():
+            return probe.run("restart", programs["teilomat"], WINDOW_POINTS, expect["teilomat"],
+                             ["--mark", "%d,%d" % FRAME_BUTTON, "--mark-point", "%d,%d" % FRAME_POINT,
+                              "--mark-colour", "000000", "--click", "%d,%d" % TIDY_UP_BUTTON])[0]
+
+        jobs = [("teilomat", lambda: start("teilomat")), ("bare", lambda: start("bare")),
+                ("floor", lambda: start("floor")), ("restart", restart)]
+        total = args.warmups + args.rounds
+        for round_no in range(total):
+            warm = round_no < args.warmups
+            shift = round_no % len(jobs)
+            for name, job in jobs[shift:] + jobs[:shift]:
+                try:
+                    result = job()
+                except (RuntimeError, subprocess.TimeoutExpired) as error:
+                    results["failures"].append(str(error))
+                    print(f"  {name}: {error}", file=sys.stderr)
+                    continue
+                if warm:
+                    continue
+                if name == "restart":
+                    results["restart"].append(result)
+                else:
+                    results["start"][name].append(result)
+            print(f"  round {round_no + 1}/{total}{' (warm-up)' if warm else ''}", file=sys.stderr)
+
+        strips = []
+        for _, y, home, colour, nominal, hops in GLIDES:
+            strips += ["--strip", ",".join(str(v) for v in (y, home, colour, nominal, *hops))]
+        try:
+            results["glide"] = probe.run("glide", programs["teilomat"], WINDOW_POINTS,
+                                         expect["teilomat"],
+                                         [*strips, "--reps", str(args.glides), "--interval-us",
+                                          "200"], timeout=300)
+        except (RuntimeError, subprocess.TimeoutExpired) as error:
+            results["failures"].append(str(error))
+            print(f"  glide: {error}", file=sys.stderr)
+    return results
+
+
+# --------------------------------------------------------------------------------------------------
+# Microbenchmarks
+
+
+def micro_benchmarks(args):
+    env = dict(os.environ,
+               QT_QPA_PLATFORM="offscreen:configfile=" + os.path.join(HERE, "offscreen.json"),
+               QT_LOGGING_RULES="qt.qpa.*=false", LC_ALL="C.UTF-8")
+    exe = os.path.join(args.build, "bench", "bench_micro")
+    done = subprocess.run([exe, f"--benchmark_repetitions={args.micro_reps}",
+                           "--benchmark_enable_random_interleaving=true",
+                           f"--benchmark_min_time={args.micro_time}",
+                           "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
+                          env=env, capture_output=True, text=True, timeout=600, check=False)
+    if done.returncode != 0:
+        raise RuntimeError(f"bench_micro failed ({done.returncode}): {done.stderr[-2000:]}")
+    report = json.loads(done.stdout)
+    medians = {}
+    for entry in report["benchmarks"]:
+        if entry.get("aggregate_name") == "median":
+            unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[entry.get("time_unit", "ns")]
+            medians[entry["run_name"]] = dict(entry, ms=entry["real_time"] * unit)
+    return medians
+
+
+# --------------------------------------------------------------------------------------------------
+# The table
+
+
+def fmt_ms(ms):
+    if ms != ms:  # NaN
+        return "—"
+    if ms >= 10:
+        return f"{ms:.1f} ms"
+    if ms >= 1:
+        return f"{ms:.2f} ms"
+    if ms >= 0.01:
+        return f"{ms * 1000:.1f} µs"
+    return f"{ms * 1000:.2f} µs"
+
+
+def verdict(ok):
+    return "ok" if ok else "**MISS**"
+
+
+def build_rows(screen, micro):
+    rows = []
+
+    def ratio_row(what, ours, base_name, base, target_text, limit, unit=fmt_ms, low=None, digits=2):
+        ratio = ours / base if base else float("nan")
+        ok = None if limit is None else (ratio <= limit and (low is None or ratio >= low))
+        rows.append((what, unit(ours), f"{base_name} {unit(base)}", f"{ratio:.{digits}f} ×",
+                     target_text, "info" if ok is None else verdict(ok)))
+
+    if screen:
+        start = screen["start"]
+        vis = {n: [r["visible_ms"] for r in start[n]] for n in start}
+        mapped = {n: [r["mapped_ms"] for r in start[n]] for n in start}
+        cpu = {n: [r.get("cpu_ms") for r in start[n]] for n in start}
+        hwm = {n: [r["hwm_kb"] / 1024 for r in start[n]] for n in start}
+        mib = lambda v: f"{v:.2f} MiB"  # noqa: E731
+        ratio_row("Start: exec → window visibly painted", median(vis["teilomat"]), "bare Qt",
+                  median(vis["bare"]), "≤ 1.0 × (aim 0.8 ×)", 1.0)
+        ratio_row("Start: same, against the raw Xlib floor", median(vis["teilomat"]), "Xlib",
+                  median(vis["floor"]), "—", None)
+        ratio_row("Start: exec → window mapped", median(mapped["teilomat"]), "bare Qt",
+                  median(mapped["bare"]), "—", None)
+        ratio_row("Start: CPU time until painted", median(cpu["teilomat"]), "bare Qt",
+                  median(cpu["bare"]), "—", None)
+        ratio_row("Peak memory (VmHWM) when painted", median(hwm["teilomat"]), "bare Qt",
+                  median(hwm["bare"]), "≤ 1.0 ×", 1.0, unit=mib, digits=3)
+        own = {n: [(r["anon_kb"] + r["shmem_kb"]) / 1024 for r in start[n]] for n in start}
+        ratio_row("Own memory (anonymous + shared) when painted", median(own["teilomat"]),
+                  "bare Qt", median(own["bare"]), "—", None, unit=mib, digits=3)
+        ratio_row("Peak memory, against the floor", median(hwm["teilomat"]), "Xlib",
+                  median(hwm["floor"]), "—", None, unit=mib)
+
+        restarts = screen["restart"]
+        if restarts:
+            ratio_row("Restart: click → new window painted",
+                      median([r["visible_ms"] for r in restarts]), "cold start",
+                      median(vis["teilomat"]), "≤ 1.2 ×", 1.2)
+            rows.append(("Restart: click → new process started",
+                         fmt_ms(median([r["spawned_ms"] for r in restarts])), "—", "—", "—", "info"))
+            early = sum(1 for r in restarts if r["old_left_first"] or r["gap_ms"] >= 0)
+            rows.append(("Restart: old window left before the new one was drawn (X server's order)",
+                         f"{early} of {len(restarts)}", "—", "—", "never", verdict(early == 0)))
+            margins = [r["old_gone_ms"] - r["visible_ms"] for r in restarts]
+            rows.append(("Restart: old window seen gone after the new one showed, by",
+                         fmt_ms(median(margins)), "—", "—", "—", "info"))
+
+        for index, (label, _, _, _, nominal, hops) in enumerate(GLIDES):
+            runs = [g for g in screen["glide"] if g["strip"] == index]
+            if not runs:
+                continue
+            ratio_row(f"Glide {label}: right press → home", median([g["duration_ms"] for g in runs]),
+                      "nominal", float(nominal), "within 10 %", 1.1, low=0.9)
+            complete = sum(1 for g in runs if g["painted"] == len(hops) and g["in_order"])
+            fewest = min(g["painted"] for g in runs)
+            shown = f"all {len(hops)}" if fewest == len(hops) else f"{fewest} to {len(hops)}"
+            rows.append((f"Glide {label}: positions painted", shown,
+                         f"nominal {len(hops)}", f"{complete} of {len(runs)} runs complete",
+                         "every one", verdict(complete == len(runs))))
+
+    if micro:
+        def pair(what, ours, base, base_name, target_text, limit, px=False):
+            a, b = micro.get(ours), micro.get(base)
+            if not a or not b:
+                return
+            ours_text, base_text = fmt_ms(a["ms"]), fmt_ms(b["ms"])
+            if px:
+                ours_text += f", {a.get('painted_px', 0):.0f} px"
+                base_text += f", {b.get('painted_px', 0):.0f} px"
+            ratio = a["ms"] / b["ms"]
+            ok = None if limit is None else ratio <= limit
+            rows.append((what, ours_text, f"{base_name} {base_text}", f"{ratio:.2f} ×", target_text,
+                         "info" if ok is None else verdict(ok)))
+
+        for picture in ("wall", "shelf"):
+            pair(f"JPEG decode {picture}.jpg (vcl::DecodeJpeg)", f"BM_JpegDecode_Teilomat/{picture}",
+                 f"BM_JpegDecode_PlainLibjpeg/{picture}", "plain libjpeg", "≤ 1.05 ×", 1.05)
+        pair("Full repaint at 1295 × 559 (offscreen)", "BM_FullRepaint_Teilomat",
+             "BM_FullRepaint_BareQt", "bare Qt", "≤ 1.1 ×", 1.1, px=True)
+        pair("One strip moved 1 px + repaint", "BM_StripMove_Teilomat", "BM_StripMove_BareQt",
+             "bare Qt", "≤ 1.2 ×", 1.2, px=True)
+        pair("Frame (\"Rahmen\", Button4Click) + repaint", "BM_Frame_Teilomat", "BM_Frame_BareQt",
+             "bare Qt QPainter lines", "—", None, px=True)
+        pair("Values (\"Werte\", Button1Click) + repaint", "BM_Values_Teilomat", "BM_Values_BareQt",
+             "bare Qt QLabel::setText", "—", None)
+    return rows
+
+
+def render(rows, args, screen):
+    header = ("What", "Teilomat", "Baseline (same run)", "Ratio", "Target", "")
+    lines = ["| " + " | ".join(header) + " |", "|---|---:|---:|---:|---|---|"]
+    lines += ["| " + " | ".join(row) + " |" for row in rows]
+    notes = [f"Medians of {args.rounds} interleaved runs after {args.warmups} warm-up rounds "
+             f"(start-up, restart), {args.glides} glides per strip, and {args.micro_reps} randomly "
+             f"interleaved repetitions per microbenchmark."]
+    if screen and screen["failures"]:
+        notes.append(f"{len(screen['failures'])} probe run(s) failed and are left out.")
+    return "\n".join(lines), " ".join(notes)
+
+
+README_INTRO = """Repeat with `make bench` (or, with `build-bench` built, `python3 bench/run_bench.py --build
+build-bench --readme`, which also rewrites this section). Every figure is a median measured in the
+same run as its baseline, runs interleaved after warm-ups, on a noisy 2-core machine shared with
+other work: compare the ratios, not the times; they move by a few hundredths from run to run.
+
+- Start-up and restart are timed from outside, under one Xvfb + openbox with a magenta root, by
+  `bench/probe`: from exec (or from the XTest click on "aufräumen") until the window is mapped and
+  a few of its pixels, read back from the screen, show their painted colours. Whether the old
+  window left before the new one was drawn is decided by the X server's own order of events (an
+  unmap of the old window against the first DAMAGE event of the new one). Peak memory is VmHWM
+  when the window is painted; "own memory" leaves out the pages of files (libraries, fonts).
+- The bare Qt baseline (`bench/bare`) is the same window written the plain Qt way: pictures
+  loaded through Qt's image plugins and stretched while painting, 28 coloured QLabel frames, five
+  QPushButtons, nothing else. The floor is a raw Xlib window showing the shelf picture.
+- The glide is read from the screen too: one screen row through every hop, read as fast as the X
+  server answers (hundreds of times per hop).
+- Microbenchmarks use Google Benchmark on Qt's offscreen platform, repetitions in random
+  interleaved order; "px" is the area of the window repainted per iteration.
+- Teilomat keeps each stretched picture once it is scaled (about 3.1 MiB at the design size), so
+  that no repaint ever rescales; the bare program rescales inside every repaint instead. That copy
+  is the peak-memory difference against the baseline, and the reason its full repaint is several
+  times faster. Start-up ratios move by about ±0.07 between runs on this shared machine.
+"""
+
+
+def write_readme(table, note, when):
+    path = os.path.join(REPO, "README.md")
+    text = open(path, encoding="utf-8").read() if os.path.exists(path) else ""
+    section = f"## Benchmarks\n\n{README_INTRO}\n{table}\n\n{note} Measured {when}.\n"
+    lines = text.splitlines(keepends=True)
+    start = next((i for i, l in enumerate(lines) if l.strip() == "## Benchmarks"), None)
+    if start is None:
+        text = (text.rstrip("\n") + "\n\n" if text.strip() else "") + section
+    else:
+        end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith(("## ", "# "))),
+                   len(lines))
+        text = "".join(lines[:start]) + section + ("\n" if end < len(lines) else "") + \
+            "".join(lines[end:])
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(text)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default="build-bench", help="the benchmark build directory")
+    parser.add_argument("--rounds", type=int, default=25, help="measured start-up rounds")
+    parser.add_argument("--warmups", type=int, default=3, help="start-up rounds left out")
+    parser.add_argument("--glides", type=int, default=10, help="glides of each strip")
+    parser.add_argument("--micro-reps", type=int, default=20, help="microbenchmark repetitions")
+    parser.add_argument("--micro-time", type=float, default=0.1,
+                        help="least seconds per microbenchmark repetition")
+    parser.add_argument("--skip-screen", action="store_true", help="only the microbenchmarks")
+    parser.add_argument("--skip-micro", action="store_true", help="only the X measurements")
+    parser.add_argument("--readme", action="store_true",
+                        help="also write the table into README.md under 'Benchmarks'")
+    parser.add_argument("--json", help="also save every raw result to this file")
+    args = parser.parse_args()
+    args.build = os.path.abspath(args.build)
+
+    programs = {"teilomat": os.path.join(args.build, "teilomat"),
+                "bare": os.path.join(args.build, "bench", "bench_bare_qt"),
+                "floor": os.path.join(args.build, "bench", "bench_xlib_floor")}
+    for exe in [*programs.values(), os.path.join(args.build, "bench", "bench_probe"),
+                os.path.join(args.build, "bench", "bench_micro")]:
+        if not os.access(exe, os.X_OK):
+            sys.exit(f"run_bench: {exe} is missing; configure with -DTEILOMAT_BUILD_BENCH=ON and build")
+
+    began = time.monotonic()
+    screen = None
+    micro = None
+    if not args.skip_screen:
+        print("Start-up, restart and glide under Xvfb + openbox ...", file=sys.stderr)
+        screen = screen_benchmarks(args, programs)
+    if not args.skip_micro:
+        print("Microbenchmarks (offscreen) ...", file=sys.stderr)
+        micro = micro_benchmarks(args)
+    if args.json:
+        with open(args.json, "w", encoding="utf-8") as out:
+            json.dump({"screen": screen, "micro": micro}, out, indent=1)
+
+    table, note = render(build_rows(screen, micro), args, screen)
+    print()
+    print(table)
+    print()
+    print(note, f"({time.monotonic() - began:.0f} s)")
+    if args.readme:
+        write_readme(table, note, time.strftime("%Y-%m-%d"))
+        print("README.md: Benchmarks section written.")
+
+
+if __name__ == "__main__":
+    main()
