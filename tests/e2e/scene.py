@@ -2,8 +2,9 @@
 the instructions panel and the frame, and checks that read them off a screenshot."""
 
 import os
+import unittest
 
-from x11harness import is_dark, shots_dir, wait_until
+from x11harness import XSession, is_dark, program, shots_dir, wait_until
 
 CLIENT_SIZE = (1295, 559)
 
@@ -178,3 +179,17 @@ def settled(app, problems, what, timeout=10.0, name=None):
     if name:
         save(shot, name)
     return shot
+
+
+class ProgramTest(unittest.TestCase):
+    """One X session for the whole class; every test starts the program afresh and ends it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = XSession().__enter__()
+        cls.addClassCleanup(cls.session.close)
+
+    def start(self):
+        app, shot = start_program(self.session, program())
+        self.addCleanup(app.end)
+        return app, shot

@@ -1,10 +1,8 @@
 """What a child does with the real program: strips picked up, dragged and sent home, the values, the
 frame, the instructions and tidying up, all with the real pointer, checked on screenshots."""
 
-import unittest
-
 import scene
-from x11harness import XSession, main, program, wait_until
+from x11harness import main, wait_until
 
 HALF = 5  # the red stub at the bottom left of the halves' stack
 WHOLE = 1
@@ -14,17 +12,7 @@ def strip_at(strip, left, top, width):
     return (left, top, width, scene.height(strip))
 
 
-class PlayTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.session = XSession().__enter__()
-        cls.addClassCleanup(cls.session.close)
-
-    def start(self):
-        app, shot = scene.start_program(self.session, program())
-        self.addCleanup(app.end)
-        return app, shot
-
+class PlayTest(scene.ProgramTest):
     def pick_up_and_drop(self, app, strip, target):
         """Left-presses the middle of strip's stub, drags it so that its top-left corner goes to target
         and releases; returns the rectangle the strip should then cover."""

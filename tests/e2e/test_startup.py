@@ -1,22 +1,10 @@
 """The program starts into its window as a person sees it, and every way of ending it ends it cleanly."""
 
-import unittest
-
 import scene
-from x11harness import ROOT_COLOUR, XSession, main, program, wait_until
+from x11harness import ROOT_COLOUR, main, wait_until
 
 
-class StartupTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.session = XSession().__enter__()
-        cls.addClassCleanup(cls.session.close)
-
-    def start(self):
-        app, shot = scene.start_program(self.session, program())
-        self.addCleanup(app.end)
-        return app, shot
-
+class StartupTest(scene.ProgramTest):
     def test_window_is_titled_centred_and_stays_on_top(self):
         app, _ = self.start()
         self.assertEqual(app.wm_name(), "Teilomat")
