@@ -7,11 +7,15 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-qpa-plugins libjpeg62-turbo-dev
+    # Qt's own texts (context menus) in German
+    qt6-translations-l10n
     # the face that stands in for "MS Sans Serif"
     fonts-liberation2 fonts-dejavu-core
     # tests: board, window (offscreen) and end to end (X server, window manager, input, screenshots)
     libgtest-dev googletest python3 desktop-file-utils
     xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick
+    # a second X client that owns the selections the tests paste from
+    xclip
     # fuzzing and sanitizers
     clang libclang-rt-14-dev
     # benchmarks (the raw Xlib floor, the screen probe's XTest input and damage events, and

@@ -5,10 +5,12 @@
 #include "vcl/WinExec.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QTranslator>
 
 namespace vcl {
 
@@ -61,6 +63,18 @@ void TApplication::Initialize()
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
     QApplication::setFont(SansSerif(11));
+    // The window speaks German whatever the desktop's language, and so must the texts Qt brings
+    // itself (the text box's context menu).
+    auto* german = new QTranslator(m_app.get());
+    if (german->load(QStringLiteral("qtbase_de"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(german);
+    } else {
+        ReportError(QStringLiteral("cannot load Qt's German texts (qtbase_de.qm from %1); menus "
+                                   "of the text box show in English")
+                        .arg(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        delete german;
+    }
 }
 
 int TApplication::Run()

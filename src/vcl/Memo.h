@@ -8,6 +8,12 @@
 namespace vcl {
 
 // A multi-line text box: editable, word-wrapped, without scroll bars.
+//
+// Text reaches it from outside in four ways: typing, pasting (keys and context menu), the middle
+// button (the X primary selection) and dropping. Whatever the other side offers, only plain text is
+// taken, with control characters other than line breaks and tabs removed, and at most
+// MaxInsertedChars of it at a time: the box holds a short note, and a selection of megabytes would
+// hold the window for seconds while it is laid out.
 class TMemo : public TControl<QPlainTextEdit> {
 public:
     explicit TMemo(QWidget* parent);
@@ -15,8 +21,19 @@ public:
     void SetLines(const QStringList& lines);
     QStringList Lines() const;
 
+    static constexpr qsizetype MaxInsertedChars = 65536;
+    // What the box takes of `text` from outside: see the class comment.
+    static QString Insertable(const QString& text);
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    void PasteSelectionAt(QPoint pos);
 };
 
 } // namespace vcl
