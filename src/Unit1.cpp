@@ -319,13 +319,14 @@ void TForm1::Button3Click(QObject* /*Sender*/)
 {
     const QString program = vcl::Application->ExeName();
     // Only once the new window is there does this one go: a start that fails must never leave
-    // the child without a window.
-    const vcl::StartOutcome started =
-        vcl::WinExec(program, vcl::SW_SHOW, vcl::Application->StartTimeout());
-    if (!started.ready()) {
-        vcl::ReportError(QStringLiteral("cannot tidy up by restarting: %1").arg(started.error));
-        return;
-    }
-    vcl::Application->Terminate();
-    vcl::Application->BringToFront();
+    // the child without a window, and while a slow one comes up this window goes on working.
+    // A second click meanwhile starts nothing more.
+    vcl::WinExec(program, vcl::SW_SHOW, *this, [](const vcl::StartOutcome& started) {
+        if (!started.ready()) {
+            vcl::ReportError(QStringLiteral("cannot tidy up by restarting: %1").arg(started.error));
+            return;
+        }
+        vcl::Application->Terminate();
+        vcl::Application->BringToFront();
+    });
 }

@@ -3,7 +3,6 @@
 #include "vcl/Form.h"
 
 #include <QString>
-#include <chrono>
 #include <memory>
 
 class QApplication;
@@ -48,9 +47,6 @@ public:
     // Full path of the running program file.
     QString ExeName() const { return m_exeName; }
     void SetExeName(const QString& path) { m_exeName = path; }
-    // How long a restart waits for the new instance to be ready.
-    std::chrono::milliseconds StartTimeout() const { return m_startTimeout; }
-    void SetStartTimeout(std::chrono::milliseconds t) { m_startTimeout = t; }
 
     TForm* MainForm() const { return m_mainForm.get(); }
 
@@ -60,7 +56,6 @@ private:
     std::unique_ptr<QApplication> m_app;
     std::unique_ptr<TForm> m_mainForm;
     QString m_exeName;
-    std::chrono::milliseconds m_startTimeout{5000};
     bool m_terminated = false;
 };
 

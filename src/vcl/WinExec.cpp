@@ -1,6 +1,8 @@
 #include "vcl/WinExec.h"
 
 #include <QByteArray>
+#include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -10,8 +12,10 @@
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -23,6 +27,7 @@ namespace {
 // The starter passes the write end of a pipe; the new instance writes one byte to it when it is
 // ready. End of file before that byte means the new instance is gone.
 constexpr const char* ReadyFdVariable = "TEILOMAT_READY_FD";
+constexpr const char* PendingStartName = "vcl::PendingStart";
 
 int g_readyFd = -1;
 
@@ -45,6 +50,7 @@ public:
     int read() const { return m_fds[0]; }
     int write() const { return m_fds[1]; }
     void CloseRead() { closeFd(m_fds[0]); }
+    int TakeRead() { return std::exchange(m_fds[0], -1); }
     void CloseWrite() { closeFd(m_fds[1]); }
 
 private:
@@ -59,34 +65,6 @@ private:
     bool m_ok = false;
 };
 
-// Waits for the readiness byte. Returns 1 for ready, 0 for end of file, -1 for time-out.
-int awaitReady(int fd, std::chrono::milliseconds timeout)
-{
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            return -1;
-        }
-        pollfd p{fd, POLLIN, 0};
-        const int n = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return n == 0 ? -1 : 0;
-        }
-        char byte = 0;
-        const ssize_t got = ::read(fd, &byte, 1);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        return got == 1 ? 1 : 0;
-    }
-}
-
 std::vector<std::string> childEnvironment(int readyFd)
 {
     std::vector<std::string> env;
@@ -100,6 +78,13 @@ std::vector<std::string> childEnvironment(int readyFd)
     return env;
 }
 
+// A descriptor that becomes readable once `pid` has ended, or -1 where the kernel has none (before
+// Linux 5.3). Called through syscall(): glibc 2.36's header lacks C linkage for C++.
+int openProcessFd(pid_t pid)
+{
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
 // Ends a start that failed, with everything it started: the new instance leads a process group of
 // its own (it was started in a session of its own), so a script or a helper it left behind goes
 // too. The group's id stays ours until the child is reaped, so no stranger is hit.
@@ -111,18 +96,164 @@ void endChild(pid_t pid)
     }
 }
 
+// One start that has not been decided yet: the new instance, the read end of its readiness pipe
+// and, where the kernel has them, a descriptor that becomes readable when the instance ends.
+class PendingStart : public QObject {
+public:
+    PendingStart(QObject& owner, QString program, pid_t pid, int readyFd, TStartDone done)
+        : QObject(&owner), m_program(std::move(program)), m_pid(pid), m_readyFd(readyFd),
+          m_endFd(openProcessFd(pid)), m_done(std::move(done))
+    {
+        setObjectName(QLatin1String(PendingStartName));
+    }
+
+    ~PendingStart() override
+    {
+        if (!m_decided) {
+            endChild(m_pid); // the owner went while the instance was not ready: it goes too
+        }
+        closeFd(m_readyFd);
+        closeFd(m_endFd);
+    }
+
+    PendingStart(const PendingStart&) = delete;
+    PendingStart& operator=(const PendingStart&) = delete;
+
+    // Waits up to `wait` for the instance to answer or end; true once the start is decided (and
+    // `done` has run).
+    bool Await(std::chrono::milliseconds wait)
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + wait;
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            pollfd fds[2] = {{m_readyFd, POLLIN, 0}, {m_endFd, POLLIN, 0}};
+            const int n = ::poll(fds, m_endFd >= 0 ? 2 : 1,
+                                 static_cast<int>(std::max<long>(0, left.count())));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                Decide({StartOutcome::Result::Failed,
+                        QStringLiteral("cannot wait for %1: %2").arg(m_program, errnoText(errno))});
+                return true;
+            }
+            if (fds[0].revents != 0) {
+                char byte = 0;
+                ssize_t got = 0;
+                while ((got = ::read(m_readyFd, &byte, 1)) < 0 && errno == EINTR) {
+                }
+                if (got == 1) {
+                    Decide({StartOutcome::Result::Ready, {}});
+                } else {
+                    Decide({StartOutcome::Result::Failed, endedOrGaveUp()});
+                }
+                return true;
+            }
+            if (m_endFd >= 0 && fds[1].revents != 0) {
+                Decide({StartOutcome::Result::Failed,
+                        QStringLiteral("%1 ended before its window was ready").arg(m_program)});
+                return true;
+            }
+            if (left.count() <= 0) {
+                return false;
+            }
+        }
+    }
+
+    // Goes on waiting inside the event loop.
+    void WatchInBackground()
+    {
+        for (int fd : {m_readyFd, m_endFd}) {
+            if (fd >= 0) {
+                auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+                connect(notifier, &QSocketNotifier::activated, this,
+                        [this] { Await(std::chrono::milliseconds(0)); });
+            }
+        }
+    }
+
+private:
+    // Why a start whose readiness channel closed failed: the instance ended (the usual case), or it
+    // runs on but closed the channel.
+    QString endedOrGaveUp() const
+    {
+        pollfd end{m_endFd, POLLIN, 0};
+        const bool ended = m_endFd < 0 || ::poll(&end, 1, 100) > 0;
+        return ended ? QStringLiteral("%1 ended before its window was ready").arg(m_program)
+                     : QStringLiteral("%1 closed its readiness channel before its window was ready")
+                           .arg(m_program);
+    }
+
+    void Decide(const StartOutcome& outcome)
+    {
+        if (m_decided) {
+            return;
+        }
+        m_decided = true;
+        // No notifier may fire again for descriptors about to close.
+        for (auto* notifier : findChildren<QSocketNotifier*>()) {
+            notifier->setEnabled(false);
+        }
+        if (!outcome.ready()) {
+            endChild(m_pid);
+        }
+        deleteLater();
+        if (m_done) {
+            std::exchange(m_done, nullptr)(outcome);
+        }
+    }
+
+    static void closeFd(int& fd)
+    {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+
+    QString m_program;
+    pid_t m_pid;
+    int m_readyFd;
+    int m_endFd; // -1 where the kernel has no process descriptors: then only the pipe tells
+    TStartDone m_done;
+    bool m_decided = false;
+};
+
+PendingStart* pendingStartOf(const QObject& owner)
+{
+    return owner.findChild<PendingStart*>(QLatin1String(PendingStartName),
+                                          Qt::FindDirectChildrenOnly);
+}
+
 } // namespace
 
-StartOutcome WinExec(const QString& program, int /*showCommand*/, std::chrono::milliseconds timeout)
+bool StartPending(const QObject& owner)
+{
+    return pendingStartOf(owner) != nullptr;
+}
+
+bool WinExec(const QString& program, int /*showCommand*/, QObject& owner, TStartDone done,
+             std::chrono::milliseconds patience)
 {
     using Result = StartOutcome::Result;
+    if (StartPending(owner)) {
+        return false;
+    }
+    auto fail = [&done](QString why) {
+        if (done) {
+            done({Result::Failed, std::move(why)});
+        }
+        return true;
+    };
     const QByteArray path = program.toLocal8Bit();
     if (path.isEmpty() || path.front() != '/') {
-        return {Result::Failed, QStringLiteral("no absolute program path to start")};
+        return fail(QStringLiteral("no absolute program path to start"));
     }
     Pipe pipe;
     if (!pipe.ok()) {
-        return {Result::Failed, QStringLiteral("cannot make a pipe: %1").arg(errnoText(errno))};
+        return fail(QStringLiteral("cannot make a pipe: %1").arg(errnoText(errno)));
     }
 
     std::vector<std::string> env = childEnvironment(pipe.write());
@@ -160,21 +291,14 @@ StartOutcome WinExec(const QString& program, int /*showCommand*/, std::chrono::m
     posix_spawnattr_destroy(&attr);
     pipe.CloseWrite();
     if (err != 0) {
-        return {Result::Failed, QStringLiteral("cannot start %1: %2").arg(program, errnoText(err))};
+        return fail(QStringLiteral("cannot start %1: %2").arg(program, errnoText(err)));
     }
 
-    switch (awaitReady(pipe.read(), timeout)) {
-    case 1:
-        return {Result::Ready, {}};
-    case 0:
-        endChild(pid);
-        return {Result::Failed,
-                QStringLiteral("%1 ended before its window was ready").arg(program)};
-    default:
-        endChild(pid);
-        return {Result::TimedOut,
-                QStringLiteral("%1 was not ready within %2 ms").arg(program).arg(timeout.count())};
+    auto* start = new PendingStart(owner, program, pid, pipe.TakeRead(), std::move(done));
+    if (!start->Await(patience)) {
+        start->WatchInBackground();
     }
+    return true;
 }
 
 void AdoptReadinessChannel()

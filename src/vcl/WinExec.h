@@ -1,28 +1,43 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <chrono>
+#include <functional>
 
-// Starting a fresh instance of a program and waiting until it can take input.
+// Starting a fresh instance of a program and learning when it can take input.
 namespace vcl {
 
 inline constexpr int SW_SHOW = 5;
 
 struct StartOutcome {
-    enum class Result { Ready, Failed, TimedOut };
+    enum class Result { Ready, Failed };
     Result result;
     QString error; // why it is not Ready; empty when it is
 
     bool ready() const { return result == Result::Ready; }
 };
 
+using TStartDone = std::function<void(const StartOutcome&)>;
+
 // Starts `program` (an absolute path: no shell, no PATH search, so spaces and quotes in it are
-// harmless) in a session of its own, and returns once the new instance said it is ready for input,
-// it ended, or `timeout` passed. A start that does not become ready is ended together with every
-// process it started, so that never two instances, nor helpers of a failed start, are left running
-// by one start. The show command is accepted for the caller's sake; a new window is always shown
-// normally.
-StartOutcome WinExec(const QString& program, int showCommand, std::chrono::milliseconds timeout);
+// harmless) in a session of its own, and calls `done` once the new instance said it is ready for
+// input, or once it failed: it could not be started, it ended or died, or it closed the readiness
+// channel before saying so. A failed start is ended together with every process it started.
+//
+// A new instance that is merely slow (a cold disk, a home folder on the network) is never given
+// up: the call waits for it at most `patience` with the caller's window held, which covers every
+// ordinary start, and then returns and goes on waiting while the event loop runs.
+//
+// The pending start belongs to `owner`: while one is pending, a further call for the same owner
+// starts nothing and returns false; if the owner goes first, a start that has not become ready by
+// then is ended with it. `done` runs at most once, never after the owner has gone. The show
+// command is accepted for the caller's sake; a new window is always shown normally.
+bool WinExec(const QString& program, int showCommand, QObject& owner, TStartDone done,
+             std::chrono::milliseconds patience = std::chrono::milliseconds(1000));
+
+// Whether a start made for `owner` is still waiting for its instance.
+bool StartPending(const QObject& owner);
 
 // Called once by a started instance when its window is on screen: tells the instance that started
 // it, if any, that it is ready. Safe to call when nobody waits.

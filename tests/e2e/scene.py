@@ -142,9 +142,9 @@ def text_box_at(shot, rect):
     return white > 0.7 * inner[2] * inner[3] and dark > 500
 
 
-def start_program(session, exe, timeout=20.0):
+def start_program(session, exe, timeout=20.0, env=None):
     """Starts the program and waits until its window shows every strip at home; returns (app, shot)."""
-    app = session.start(exe)
+    app = session.start(exe, env=env)
     app.window(timeout)
     shot = settled(app, strips_not_home, "the first window with every strip home", timeout)
     return app, shot

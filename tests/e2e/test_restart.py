@@ -1,11 +1,13 @@
 """Tidying up restarts the program. Thirty times in a row it ends with one fresh, centred window in its
 first state and nothing left behind: no second instance, no orphan, no descriptor more than the first
-instance had. A new instance that cannot be started (missing, not executable, dying or never ready)
-leaves the running window working, with no process of the failed start left, and once the program file
-is back a later tidy-up succeeds."""
+instance had. A new instance that cannot be started (missing, not executable, dying) leaves the running
+window working, with no process of the failed start left, and once the program file is back a later
+tidy-up succeeds. A new instance that is slow (held 8 s on purpose) is waited for with the old window
+working and is started only once; one that never becomes ready ends when the old window is closed."""
 
 import os
 import shutil
+import time
 import signal
 import stat
 import tempfile
@@ -83,6 +85,11 @@ class RestartTest(unittest.TestCase):
         with 0."""
         steps = [("move", *TIDY_UP)] + [("click", 1)] * clicks
         probes.gesture(self.session, self.origin(old), *steps)
+        return self.tidy_up_result(old)
+
+    def tidy_up_result(self, old, timeout=20):
+        """The new instance of a tidy-up already clicked, its window found, after the old one exited with
+        0."""
 
         def new_window():
             for wid in self.session.visible_windows("^Teilomat$"):
@@ -91,7 +98,7 @@ class RestartTest(unittest.TestCase):
                     return wid, pid
             return None
 
-        wid, pid = wait_until(new_window, 20, "a window of a new instance")
+        wid, pid = wait_until(new_window, timeout, "a window of a new instance")
         new = self.session.adopt(pid)
         self.addCleanup(new.end)
         new.use_window(wid)
@@ -110,8 +117,8 @@ class RestartTest(unittest.TestCase):
         a report: the same window goes on working and no process of the failed start is left."""
         reports = app.output().count(FAILED_START)
         probes.gesture(self.session, self.origin(app), ("move", *TIDY_UP), ("click", 1))
-        # The click is handled once the window answers again (after the 5 s time-out at most).
-        self.settle(app, timeout=30)
+        # A start that fails is seen at once: no time-out to wait for.
+        self.settle(app, timeout=5)
         wait_until(lambda: app.output().count(FAILED_START) > reports, 10, "the failed start to be reported")
         self.assertTrue(app.running(), app.output())
         self.assertEqual(self.session.visible_windows("^Teilomat$"), [wid])
@@ -196,10 +203,8 @@ class RestartTest(unittest.TestCase):
             ("missing", lambda: os.remove(copy)),
             ("not executable", lambda: os.chmod(copy, stat.S_IRUSR | stat.S_IWUSR)),
             ("dies before ready", lambda: put("#!/bin/sh\nexit 3\n")),
-            # Its helper holds the readiness channel open: only the time-out ends the wait.
+            # Its helper holds the readiness channel open: the end of the instance itself tells.
             ("dies before ready, leaving a helper", lambda: put("#!/bin/sh\nsleep 300 &\nexit 0\n")),
-            # The shell waits for its sleep: the program must end both when the time-out passes.
-            ("never ready", lambda: put("#!/bin/sh\nsleep 300\n")),
         ]
         for number, (name, breaker) in enumerate(breakers):
             with self.subTest(name):
@@ -214,6 +219,63 @@ class RestartTest(unittest.TestCase):
         self.assertEqual(os.path.realpath(f"/proc/{new.pid}/exe"), os.path.realpath(copy))
         scene.settled(new, first_look_problems, "the new window's first state", timeout=20)
         self.assertEqual(self.strangers(new.pid), {})
+
+    # -- slow starts
+
+    def start_held(self, hold):
+        """Starts the program with the slow-start shim preloaded, then arms it: the next instance started
+        (by "aufräumen") is held `hold` ("8" seconds, or "never") before it may come up."""
+        folder = tempfile.mkdtemp(prefix="teilomat-slow-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        marker = os.path.join(folder, "hold")
+        lib = os.environ.get("TEILOMAT_SLOW_START_LIB")
+        if not lib or not os.path.exists(lib):
+            self.fail("TEILOMAT_SLOW_START_LIB names no slow-start library (run through ctest)")
+        app, _ = scene.start_program(self.session, program(),
+                                     env={"LD_PRELOAD": lib, "TEILOMAT_SLOW_START_MARKER": marker})
+        self.addCleanup(app.end)
+        self.settle(app)
+        with open(marker, "w", encoding="ascii") as out:
+            out.write(hold)
+        return app, marker
+
+    def click_tidy_up_and_check_the_window_works(self, app, number):
+        """Clicks "aufräumen" while the new instance is held: the old window answers within about a
+        second, plays on, and a second click starts nothing more."""
+        wid = app.window()
+        probes.gesture(self.session, self.origin(app), ("move", *TIDY_UP), ("click", 1))
+        clicked = time.monotonic()
+        self.settle(app, timeout=3)
+        frozen = time.monotonic() - clicked
+        # The click holds the window for a second at most, which ordinary starts need; then it waits in
+        # the background. The rest is this loaded machine's slack.
+        self.assertLess(frozen, 2.0, "the old window stayed frozen while the new instance was held")
+        on_table = self.drop(app, 5 + number, SPOTS[number])
+        scene.settled(app, lambda s: [p] if (p := scene.strip_face_at(s, 5 + number, on_table)) else [],
+                      "a strip dropped while the new instance is held")
+        probes.gesture(self.session, self.origin(app), ("move", *TIDY_UP), ("click", 1))
+        self.settle(app, timeout=3)
+        self.assertEqual(len(self.program_pids(program())), 2, "a second click started another instance")
+        self.assertEqual(self.session.visible_windows("^Teilomat$"), [wid])
+        return frozen
+
+    def test_slow_new_instance_is_waited_for_with_the_old_window_working(self):
+        app, marker = self.start_held("8")
+        frozen = self.click_tidy_up_and_check_the_window_works(app, 0)
+        self.assertFalse(os.path.exists(marker), "the new instance did not start")
+        new = self.tidy_up_result(app, timeout=30)
+        scene.settled(new, first_look_problems, "the new window's first state", timeout=20)
+        self.assertEqual(self.program_pids(program()), [new.pid])
+        print(f"\nrestart: the old window answered {frozen * 1000:.0f} ms after the click while the new "
+              "instance was held", flush=True)
+
+    def test_new_instance_that_never_comes_up_ends_with_the_old_window(self):
+        app, _ = self.start_held("never")
+        self.click_tidy_up_and_check_the_window_works(app, 1)
+        probes.gesture(self.session, self.origin(app), ("move", *scene.button_centre("Ende")), ("click", 1))
+        self.assertEqual(app.exit_code(timeout=15), 0, app.output())
+        wait_until(lambda: not self.program_pids(program()), 10, "the held instance to end with the old window")
+        self.assertEqual(self.strangers(), {})
 
 
 if __name__ == "__main__":

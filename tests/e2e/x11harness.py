@@ -497,8 +497,9 @@ class XSession:
         found = re.search(r"=\s*(\d+)", self.run("xprop", "-id", str(wid), "_NET_WM_PID", check=False))
         return int(found.group(1)) if found else None
 
-    def start(self, exe, *args):
-        app = App(self, exe, args)
+    def start(self, exe, *args, env=None):
+        """Starts exe on this display; env adds to (or overrides) the session's environment."""
+        app = App(self, exe, args, env=env)
         self._apps.append(app)
         return app
 
@@ -520,14 +521,14 @@ def _window_property(session, wid, name):
 class App:
     """One process of the program on the session's display, and its main window."""
 
-    def __init__(self, session, exe, args, pid=None):
+    def __init__(self, session, exe, args, pid=None, env=None):
         self.session = session
         self._popen = None
         self._wid = None
         self._ended_status = None
         if pid is None:
             log = session._log(f"app-{len(session._apps)}.log")
-            self._popen = subprocess.Popen([exe, *args], env=session.env, cwd=session._tmp,
+            self._popen = subprocess.Popen([exe, *args], env=dict(session.env, **(env or {})), cwd=session._tmp,
                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log)
             self.log_name = log.name
             self.pid = self._popen.pid

@@ -3,12 +3,15 @@
 #include "Unit1.h"
 #include "board/Rules.h"
 #include "vcl/Application.h"
+#include "vcl/WinExec.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -490,35 +493,49 @@ private slots:
         QCOMPARE(panel->pos(), QPoint(208, 50));
     }
 
-    // A restart that cannot bring up a new window leaves this one running.
+    // Writes an executable script at `path`.
+    static void writeScript(const QString& path, const QByteArray& script, bool executable = true)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(script);
+        f.close();
+        f.setPermissions(executable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                    : QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // A restart whose new instance fails leaves this one running, and says why at once.
     void failedRestartKeepsTheWindow_data()
     {
-        QTest::addColumn<QString>("script"); // empty: no such file
+        QTest::addColumn<QByteArray>("script"); // empty: no such file
         QTest::addColumn<bool>("executable");
-        QTest::newRow("missing file") << QString() << true;
-        QTest::newRow("not executable") << "#!/bin/sh\nexit 0\n" << false;
-        QTest::newRow("dies before ready") << "#!/bin/sh\nexit 3\n" << true;
-        QTest::newRow("never ready") << "#!/bin/sh\nexec sleep 30\n" << true;
+        QTest::newRow("missing file") << QByteArray() << true;
+        QTest::newRow("not executable") << QByteArray("#!/bin/sh\nexit 0\n") << false;
+        QTest::newRow("dies before ready") << QByteArray("#!/bin/sh\nexit 3\n") << true;
+        // The helper keeps the readiness channel open: only the instance's own end tells.
+        QTest::newRow("dies leaving a helper")
+            << QByteArray("#!/bin/sh\nsleep 30 &\nexit 0\n") << true;
+        QTest::newRow("gives up the channel")
+            << QByteArray("#!/bin/sh\neval \"exec $TEILOMAT_READY_FD>&-\"\nexec sleep 30\n")
+            << true;
     }
 
     void failedRestartKeepsTheWindow()
     {
-        QFETCH(QString, script);
+        QFETCH(QByteArray, script);
         QFETCH(bool, executable);
         QTemporaryDir dir;
         const QString path = dir.filePath("no such teilomat");
         if (!script.isEmpty()) {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(script.toUtf8());
-            f.close();
-            f.setPermissions(executable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                        : QFile::ReadOwner | QFile::WriteOwner);
+            writeScript(path, script, executable);
         }
         vcl::Application->SetExeName(path);
-        vcl::Application->SetStartTimeout(std::chrono::milliseconds(500));
         drag(strip(1), {5, 5}, {QPoint(200, 200)});
+        QElapsedTimer clock;
+        clock.start();
         QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QTRY_VERIFY(!vcl::StartPending(*form));
+        QVERIFY2(clock.elapsed() < 900, "a failed start was not seen at once");
         QVERIFY(!vcl::Application->Terminated());
         QVERIFY(form->isVisible());
         // It works on: strips still move.
@@ -526,19 +543,55 @@ private slots:
         QCOMPARE(strip(1)->pos(), QPoint(1000, 354));
     }
 
-    // Runs last: a restart that succeeds ends this instance's event loop.
-    void restartWaitsForTheNewInstanceThenEnds()
+    // A new instance that never becomes ready is waited for with the window working, is not
+    // started twice, and goes when this window goes.
+    void pendingRestartIsEndedWithTheWindow()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("teilomat");
+        writeScript(path, "#!/bin/sh\necho $$ >> \"$0.starts\"\nexec sleep 60\n");
+        vcl::Application->SetExeName(path);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QVERIFY2(clock.elapsed() < 2000, "the click held the window too long");
+        QVERIFY(vcl::StartPending(*form));
+        QTest::mousePress(strip(2), Qt::RightButton, {}, {5, 5}); // the window works meanwhile
+        QCOMPARE(strip(2)->pos(), QPoint(1035, 354));
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QFile starts(path + ".starts");
+        QTRY_VERIFY(starts.exists());
+        QVERIFY(starts.open(QIODevice::ReadOnly));
+        const QList<QByteArray> pids = starts.readAll().trimmed().split('\n');
+        QCOMPARE(pids.size(), 1); // the second click started nothing
+        const pid_t pid = pids.front().toInt();
+        QVERIFY(pid > 0 && ::kill(pid, 0) == 0);
+
+        QVERIFY(vcl::Application->CreateForm(Form1)); // the old window goes
+        form = Form1;
+        QVERIFY(::kill(pid, 0) != 0);
+        QVERIFY(!vcl::Application->Terminated());
+    }
+
+    // Runs last: a restart that succeeds ends this instance's event loop. This one is slow to come
+    // up; meanwhile the window works and a second click starts nothing more.
+    void restartWaitsForASlowNewInstanceThenEnds()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("a 'quoted' \"teilomat\" here");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nprintf R > /proc/self/fd/\"$TEILOMAT_READY_FD\"\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeScript(path, "#!/bin/sh\necho $$ >> \"$0.starts\"\nsleep 2\n"
+                          "printf R > /proc/self/fd/\"$TEILOMAT_READY_FD\"\n");
         vcl::Application->SetExeName(path);
         QTest::mouseClick(form->Button3, Qt::LeftButton);
-        QVERIFY(vcl::Application->Terminated());
+        QVERIFY(vcl::StartPending(*form));
+        QVERIFY(!vcl::Application->Terminated());
+        QTest::mouseClick(form->Button5, Qt::LeftButton);
+        QVERIFY(form->Panel29->isVisible());
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(vcl::Application->Terminated(), 15000);
+        QFile starts(path + ".starts");
+        QVERIFY(starts.open(QIODevice::ReadOnly));
+        QCOMPARE(starts.readAll().trimmed().split('\n').size(), 1);
     }
 };
 
