@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-qpa-plugins libjpeg62-turbo-dev
+    qt6-base-dev qt6-qpa-plugins libjpeg62-turbo-dev libxcb1-dev
     # Qt's own texts (context menus) in German
     qt6-translations-l10n
     # the face that stands in for "MS Sans Serif"

@@ -1,5 +1,6 @@
 #include "vcl/Form.h"
 
+#include "vcl/FrameExtents.h"
 #include "vcl/Image.h"
 
 #include <QGuiApplication>
@@ -132,11 +133,15 @@ void TForm::showEvent(QShowEvent* event)
 {
     if (!m_placed) {
         m_placed = true;
-        // Centred on the desktop at every start.
+        // Centred on the desktop at every start: the whole window, title bar and frame included,
+        // as the desktop centres a window of its own.
         const QScreen* desktop = screen() ? screen() : QGuiApplication::primaryScreen();
         if (desktop) {
-            setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                            desktop->availableGeometry()));
+            const QMargins frame = ExpectedFrameMargins(*this);
+            const QRect outer =
+                QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size().grownBy(frame),
+                                    desktop->availableGeometry());
+            setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), size()));
         }
     }
     QWidget::showEvent(event);

@@ -105,13 +105,6 @@ class RestartTest(unittest.TestCase):
         self.assertEqual(old.exit_code(timeout=20), 0, old.output())
         return new
 
-    def assert_centred(self, app):
-        x, y, width, height = app.client_geometry()
-        self.assertEqual((width, height), scene.CLIENT_SIZE)
-        area_x, area_y, area_w, area_h = self.session.work_area()
-        self.assertLessEqual(abs((2 * x + width) - (2 * area_x + area_w)), 2, f"client area at x {x}")
-        self.assertLessEqual(abs((2 * y + height) - (2 * area_y + area_h)), 2, f"client area at y {y}")
-
     def check_failed_start(self, app, wid, number):
         """Clicks "aufräumen" while the program file cannot start and checks that nothing changes but
         a report: the same window goes on working and no process of the failed start is left."""
@@ -161,7 +154,8 @@ class RestartTest(unittest.TestCase):
 
                 # A child double-clicks now and then: still one new instance.
                 new = self.tidy_up(app, clicks=2 if round_ % 10 == 9 else 1)
-                self.assert_centred(new)
+                self.assertEqual(new.client_geometry()[2:], scene.CLIENT_SIZE)
+                scene.assert_centred(self, new)
                 scene.settled(new, first_look_problems, "the new window's first state", timeout=20,
                               name=f"restart_{round_ + 1:02d}")
                 self.assertEqual(self.program_pids(exe), [new.pid])

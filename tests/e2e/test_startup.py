@@ -9,15 +9,8 @@ class StartupTest(scene.ProgramTest):
         app, _ = self.start()
         self.assertEqual(app.wm_name(), "Teilomat")
         self.assertIn("_NET_WM_STATE_ABOVE", app.net_wm_state())
-        x, y, width, height = app.client_geometry()
-        self.assertEqual((width, height), scene.CLIENT_SIZE)
-        # The client area is centred on the desktop's available area. Openbox keeps the program's own
-        # placement, so its title bar sits above that: the frame is not centred, the client area is.
-        area_x, area_y, area_w, area_h = self.session.work_area()
-        off_x = (2 * x + width) - (2 * area_x + area_w)  # twice the offset, to stay in whole pixels
-        off_y = (2 * y + height) - (2 * area_y + area_h)
-        self.assertLessEqual(abs(off_x), 2, f"client area at x {x}, {width} wide, in {area_w}")
-        self.assertLessEqual(abs(off_y), 2, f"client area at y {y}, {height} high, in {area_h}")
+        self.assertEqual(app.client_geometry()[2:], scene.CLIENT_SIZE)
+        scene.assert_centred(self, app)
 
     def test_first_look(self):
         # start() already waited for every strip to stand at home in its colour, bevel to bevel.
