@@ -5,7 +5,9 @@
 #include "vcl/Application.h"
 #include "vcl/WinExec.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -13,6 +15,7 @@
 #include <QtTest>
 #include <csignal>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -31,6 +34,7 @@ class PaintRecorder : public QObject {
 public:
     explicit PaintRecorder(QWidget* watched) { watched->installEventFilter(this); }
     QList<QPoint> positions;
+    QList<int> widths;
     std::function<void()> onFirstPaint;
 
 protected:
@@ -38,6 +42,7 @@ protected:
     {
         if (event->type() == QEvent::Paint) {
             positions << static_cast<QWidget*>(watched)->pos();
+            widths << static_cast<QWidget*>(watched)->width();
             if (onFirstPaint) {
                 std::exchange(onFirstPaint, nullptr)();
             }
@@ -336,32 +341,77 @@ private slots:
     void glideShowsEveryHop_data()
     {
         QTest::addColumn<int>("number");
+        QTest::addColumn<bool>("fromTable"); // else right-clicked where it rests at home
+        QTest::addColumn<bool>("instructionsShown");
         QTest::addColumn<QList<int>>("hops");
-        QTest::newRow("whole 1") << 1 << QList<int>{400, 500, 600, 700, 800};
-        QTest::newRow("strip 3") << 3 << QList<int>{500, 700};
-        QTest::newRow("quarter 19") << 19 << QList<int>{400, 500, 600, 700, 800};
+        const QList<int> five{400, 500, 600, 700, 800};
+        QTest::newRow("whole 1 from the table") << 1 << true << false << five;
+        QTest::newRow("whole 1 at home") << 1 << false << false << five;
+        QTest::newRow("strip 3 from the table") << 3 << true << false << QList<int>{500, 700};
+        QTest::newRow("strip 3 at home") << 3 << false << false << QList<int>{500, 700};
+        QTest::newRow("quarter 19 from the table") << 19 << true << false << five;
+        QTest::newRow("half 8 beneath the instructions") << 8 << false << true << five;
     }
 
+    // Every hop is painted at its place on the home row, at the width the strip had: a whole from
+    // the table glides 360 wide, a stub at home 33 wide. The strip is not raised: a control above
+    // it, such as the instructions, stays above it on the way.
     void glideShowsEveryHop()
     {
         QFETCH(int, number);
+        QFETCH(bool, fromTable);
+        QFETCH(bool, instructionsShown);
         QFETCH(QList<int>, hops);
         vcl::TPanel* s = strip(number);
         const board::Strip& row = *board::findStrip(number);
-        drag(s, {5, 5}, {QPoint(200, 100)});
+        if (fromTable) {
+            drag(s, {5, 5}, {QPoint(200, 100)});
+        }
+        if (instructionsShown) {
+            QTest::mouseClick(form->Button5, Qt::LeftButton);
+            QCOMPARE(form->Panel29->geometry(), QRect(128, 20, 400, 520));
+        }
         const int width = s->width();
+        QCOMPARE(width, fromTable ? board::expandedWidth(row.kind) : 33);
         const int stackingBefore = form->children().indexOf(s);
         PaintRecorder painted(s);
-        QList<int> widths;
+        QWidget* onTopAtFirstHop = nullptr;
+        painted.onFirstPaint = [&] { onTopAtFirstHop = topmostAt(s->pos() + QPoint(5, 5)); };
         QTest::mousePress(s, Qt::RightButton, {}, {5, 5});
         QList<QPoint> want;
         for (int left : hops) {
-            want << QPoint(left, row.homeTop);
+            // A hop wholly beneath the instructions (which end at x 527) shows nothing to paint.
+            if (!instructionsShown || left + width > 528) {
+                want << QPoint(left, row.homeTop);
+            }
         }
-        QCOMPARE(painted.positions.mid(0, hops.size()), want);
+        QCOMPARE(painted.positions.mid(0, want.size()), want);
+        QCOMPARE(painted.widths.mid(0, want.size()), QList<int>(want.size(), width));
         QCOMPARE(s->geometry(), QRect(row.homeLeft, row.homeTop, 33, s->height()));
         QCOMPARE(form->children().indexOf(s), stackingBefore);
-        QVERIFY(width > 33);
+        if (instructionsShown) {
+            QVERIFY(onTopAtFirstHop && form->Panel29->isAncestorOf(onTopAtFirstHop));
+        } else {
+            QCOMPARE(onTopAtFirstHop, s);
+        }
+    }
+
+    // A whole picked up at home Left 1035 reaches 1395, past the client edge at 1295: it is cut off
+    // there until it is dragged left.
+    void wholePickedUpAtHomeIsClippedAtTheEdge()
+    {
+        vcl::TPanel* s = strip(2);
+        const QPoint grip(5, 5);
+        const QPoint at = s->pos() + grip;
+        drag(s, grip, {at});
+        QCOMPARE(s->geometry(), QRect(1035, 354, 360, 40));
+        QImage window = shot();
+        QCOMPARE(window.width(), 1295);
+        QCOMPARE(window.pixelColor(1294, 374), QColor(0, 255, 0));
+        drag(s, grip, {at - QPoint(200, 0)});
+        QCOMPARE(s->geometry(), QRect(835, 354, 360, 40));
+        window = shot();
+        QCOMPARE(window.pixelColor(835 + 358, 374), QColor(0, 255, 0)); // the right end shows now
     }
 
     void inputDuringAGlideRunsAfterIt()
@@ -491,6 +541,91 @@ private slots:
         QVERIFY(panel->isHidden());
         QTest::mouseClick(form->Button5, Qt::LeftButton);
         QCOMPARE(panel->pos(), QPoint(208, 50));
+    }
+
+    // Whatever another program offers, the text box takes only its plain text, cleaned and cut to
+    // size, by every way in: the keys, the context menu and a drop.
+    void textBoxTakesOnlyPlainText_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("inserted");
+        QTest::newRow("plain text") << "text/plain" << QByteArray("Hallo Welt") << "Hallo Welt";
+        QTest::newRow("umlauts") << "text/plain" << QByteArray("grün, süß") << "grün, süß";
+        QTest::newRow("rich text only") << "text/html" << QByteArray("<b>fett</b>") << "";
+        QTest::newRow("image only") << "image/png" << QByteArray("\x89PNG\r\n\x1a\n", 8) << "";
+        QTest::newRow("binary only")
+            << "application/octet-stream" << QByteArray("\0\1\2\3", 4) << "";
+        QTest::newRow("control characters") << "text/plain"
+                                            << QByteArray("a\0b\x07"
+                                                          "c\r\nd\re\tf\x1b",
+                                                          13)
+                                            << "abc\nd\ne\tf";
+        QTest::newRow("10 MB of text") << "text/plain" << QByteArray(10 * 1024 * 1024, 'x')
+                                       << QString(vcl::TMemo::MaxInsertedChars, QLatin1Char('x'));
+    }
+
+    void textBoxTakesOnlyPlainText()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, inserted);
+        QTest::mouseClick(form->Button5, Qt::LeftButton);
+        vcl::TMemo* memo = form->Memo1;
+        const QString original = memo->toPlainText();
+        auto offered = [&] {
+            auto* mime = new QMimeData;
+            mime->setData(format, data);
+            return mime;
+        };
+        auto added = [&] {
+            const QString now = memo->toPlainText();
+            return now.size() >= original.size() ? now.size() - original.size() : -1;
+        };
+
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::Start);
+        QApplication::clipboard()->setMimeData(offered());
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(memo->toPlainText(), inserted + original);
+        memo->setPlainText(original);
+
+        // A drop on the first line, as another program's drag would end there.
+        std::unique_ptr<QMimeData> dragged(offered());
+        QWidget* viewport = memo->viewport();
+        const QPointF at(2, 2);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, dragged.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, dragged.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &move);
+        QDropEvent drop(at, Qt::CopyAction, dragged.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &drop);
+        QCOMPARE(added(), inserted.size());
+        QVERIFY(memo->toPlainText().contains(inserted));
+        QCOMPARE(form->Panel29->geometry(), QRect(128, 20, 400, 520));
+    }
+
+    // Children double-click out of habit: every press of a double or triple click moves the panel
+    // like a single one, and none selects a word.
+    void doubleAndTripleClicksOnTheTextMoveThePanel()
+    {
+        QTest::mouseClick(form->Button5, Qt::LeftButton);
+        QWidget* viewport = form->Memo1->viewport();
+        const QPoint at(100, 200);
+        for (int press = 1; press <= 3; ++press) {
+            const QPoint from = viewport->mapTo(form, at);
+            drag(viewport, at, {from + QPoint(10, 5)});
+            if (press == 2) {
+                // The window system follows the second press with a double click, once the press
+                // has been handled: here, after the move loop has seen the release.
+                QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at),
+                                  QPointF(viewport->mapToGlobal(at)), Qt::LeftButton, Qt::NoButton,
+                                  {});
+                QApplication::sendEvent(viewport, &twice);
+            }
+        }
+        QCOMPARE(form->Panel29->pos(), QPoint(128 + 30, 20 + 15));
+        QVERIFY(!form->Memo1->textCursor().hasSelection());
     }
 
     // Writes an executable script at `path`.
