@@ -2,7 +2,7 @@
 frame, the instructions and tidying up, all with the real pointer, checked on screenshots."""
 
 import scene
-from x11harness import main, wait_until
+from x11harness import is_dark, main, wait_until
 
 HALF = 5  # the red stub at the bottom left of the halves' stack
 WHOLE = 1
@@ -127,9 +127,27 @@ class PlayTest(scene.ProgramTest):
                              "the instructions to hide", name="play_instructions_hidden")
         self.assertFalse(scene.text_box_at(shot, moved))
 
+    def instructions_text(self, app, grip):
+        """The whole text of the instructions as the keyboard copies it: a left press on the text (which
+        gives it the focus and moves the panel by nothing), Ctrl+A, Ctrl+C, and the clipboard read by
+        another X client."""
+        app.click(*grip)
+        app.activate()
+        app.key("ctrl+a", "ctrl+c")
+        return wait_until(lambda: self.session.run("xclip", "-o", "-selection", "clipboard", check=False),
+                          5, "the copied instructions on the clipboard")
+
     def test_tidy_up_starts_a_fresh_instance_and_ends_this_one(self):
         old, _ = self.start()
         placed = old.client_geometry()
+        # Show the instructions, note their text, then move the panel and overwrite the text.
+        old.click(*scene.button_centre("Anleitung"))
+        grip = (scene.INSTRUCTIONS[0] + 100, scene.INSTRUCTIONS[1] + 200)
+        original = self.instructions_text(old, grip)
+        self.assertIn("Wie geht das?", original)
+        old.key("x", "y", "z")
+        self.assertEqual(self.instructions_text(old, grip), "xyz")
+        old.drag(grip, (grip[0] + 300, grip[1]))
         on_table = self.pick_up_and_drop(old, WHOLE, (200, 150))
         old.click(*scene.button_centre("Werte"))
         old.click(*scene.button_centre("Rahmen"))
@@ -161,8 +179,48 @@ class PlayTest(scene.ProgramTest):
         self.assertEqual(new.wm_name(), "Teilomat")
         self.assertIn("_NET_WM_STATE_ABOVE", new.net_wm_state())
         self.assertEqual(new.client_geometry(), placed, "the new window is not where the first one was placed")
+        # The instructions come back at their first place with their first text.
+        new.click(*scene.button_centre("Anleitung"))
+        scene.settled(new, lambda s: [] if scene.text_box_at(s, scene.INSTRUCTIONS) else ["no instructions at (128, 20)"],
+                      "the new window's instructions at their first place")
+        self.assertEqual(self.instructions_text(new, grip), original)
         self.assertTrue(new.running())
         new.end()
+
+    def test_enlarged_window_stretches_the_pictures_and_the_frame_to_its_outer_size(self):
+        app, _ = self.start()
+        app.click(*scene.button_centre("Rahmen"))
+        scene.settled(app, lambda s: {"bottom"} - scene.frame_lines(s), "the frame")
+        width, height = 1600, 800
+        self.session.run("xdotool", "windowsize", "--sync", str(app.window()), str(width), str(height))
+        wait_until(lambda: app.client_geometry()[2:] == (width, height), 10, "the window to be enlarged")
+        left, right, top, bottom = app.frame_extents()
+        self.assertGreater(top + bottom, 0, "no title bar to tell the outer size from the client size")
+        outer_height = height + top + bottom
+        app.move(width - 50, height - 50)  # bare area: beyond the wall and below the pictures
+        app.move(width - 40, height - 40)
+
+        # The table top (160 pixels high, from y -4) now spans the outer height: the frame's bottom line
+        # (picture row 150) lies where that stretch puts it, not where the client height would.
+        column = 200
+
+        def bottom_line(shot):
+            dark = [y for y in range(560, height) if is_dark(shot.pixel(column, y))]
+            return (min(dark) + max(dark)) / 2 if dark else None
+
+        want = -4 + 150.5 * outer_height / 160
+        by_client = -4 + 150.5 * height / 160
+
+        def problems(shot):
+            found = bottom_line(shot)
+            if found is None or abs(found - want) > 3:
+                return [f"frame bottom at {found}, want {want:.1f} (by the client height it would be {by_client:.1f})"]
+            # The wall reaches the right edge and the table top the bottom edge: where the window's white
+            # background showed, wood shows now.
+            return [f"bare area left at {p}" for p in ((width - 5, 100), (width - 5, height - 5), (400, height - 5),
+                                                       (1100, height - 5)) if shot.pixel(*p) == (255, 255, 255)]
+
+        scene.settled(app, problems, "the pictures to stretch to the outer size", name="play_enlarged")
 
 
 if __name__ == "__main__":
