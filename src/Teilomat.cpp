@@ -4,7 +4,9 @@
 
 int main(int argc, char* argv[])
 {
-    vcl::TApplication application(argc, argv);
+    // A new instance started by "aufräumen" says through this variable where to report that its
+    // window is ready.
+    vcl::TApplication application(argc, argv, "TEILOMAT_READY_FD");
     vcl::Application->Initialize();
     if (!vcl::Application->CreateForm(Form1)) {
         return 1;

@@ -1,193 +1,122 @@
 #include "Unit1.h"
 
 #include "Texts.h"
+#include "board/Layout.h"
 #include "board/Rules.h"
 #include "vcl/Application.h"
-#include "vcl/BitmapImage.h"
 #include "vcl/Components.h"
-#include "vcl/Font.h"
+#include "vcl/Picture.h"
+#include "vcl/ReportError.h"
 #include "vcl/Sleep.h"
 #include "vcl/WinExec.h"
 
-#include <QGuiApplication>
-#include <QIcon>
-#include <QPixmap>
-#include <QResource>
-#include <QScreen>
-
 TForm1* Form1 = nullptr;
 
-namespace {
-
+namespace layout = board::layout;
 using vcl::TMouseButton;
-
-QString text(std::string_view utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-QByteArray resource(const char* path)
-{
-    const QResource r(QString::fromLatin1(path));
-    if (!r.isValid()) {
-        return {};
-    }
-    if (r.compressionAlgorithm() != QResource::NoCompression) {
-        return r.uncompressedData();
-    }
-    // The bytes live in the program image for its whole run: no copy needed.
-    return QByteArray::fromRawData(reinterpret_cast<const char*>(r.data()),
-                                   static_cast<qsizetype>(r.size()));
-}
-
-QColor toQColor(const board::Colour& colour, const QPalette& scheme)
-{
-    if (colour.source == board::Colour::Source::SchemeHighlight) {
-        return scheme.color(QPalette::Highlight);
-    }
-    return {static_cast<int>(colour.bgr & 0xFF), static_cast<int>((colour.bgr >> 8) & 0xFF),
-            static_cast<int>((colour.bgr >> 16) & 0xFF)};
-}
-
-// Pictures decode into 8-bit colour with a palette where the screen cannot show more.
-vcl::PixelDepth screenDepth()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen && screen->depth() <= 8 ? vcl::PixelDepth::Palette8 : vcl::PixelDepth::TrueColour;
-}
-
-constexpr int ButtonLeft = 1144;
-constexpr int ButtonWidth = 120;
-constexpr int ButtonHeight = 30;
-constexpr int ButtonFontPixels = 19;
-constexpr int InstructionsFontPixels = 16;
-
-} // namespace
 
 TForm1::TForm1()
 {
-    setObjectName(QStringLiteral("Form1"));
-    SetCaption(text(Texts::Title));
-    SetClientSize(1295, 559);
-    SetBackground(palette().color(QPalette::Light)); // the scheme's button highlight
+    SetName("Form1");
+    SetCaption(Texts::Title);
+    SetClientSize(layout::ClientSize.width, layout::ClientSize.height);
+    SetIcon(layout::WindowIcon);
 
     BuildPictures();
-    Button2 = BuildButton("Button2", 224, Texts::End, &TForm1::Button2Click);
+    Button2 = BuildButton(layout::EndButton, Texts::End, &TForm1::Button2Click);
     BuildStrips();
-    Button1 = BuildButton("Button1", 178, Texts::ShowValues, &TForm1::Button1Click);
-    Button3 = BuildButton("Button3", 132, Texts::TidyUp, &TForm1::Button3Click);
-    Button4 = BuildButton("Button4", 86, Texts::Frame, &TForm1::Button4Click);
+    Button1 = BuildButton(layout::ValuesButton, Texts::ShowValues, &TForm1::Button1Click);
+    Button3 = BuildButton(layout::TidyUpButton, Texts::TidyUp, &TForm1::Button3Click);
+    Button4 = BuildButton(layout::FrameButton, Texts::Frame, &TForm1::Button4Click);
     BuildInstructions();
-    Button5 = BuildButton("Button5", 40, Texts::Instructions, &TForm1::Button5Click);
-    SetTabOrder();
+    Button5 = BuildButton(layout::InstructionsButton, Texts::Instructions, &TForm1::Button5Click);
+    // "Ende" first, so it has the focus at start; strips are no tab stops.
+    SetTabOrder({Button2, Button1, Button3, Button4, Memo1, Button5});
+    Button2->SetFocus();
 
-    OnCreate = [this](QObject* sender) { FormCreate(sender); };
-    OnMouseMove = [this](QObject* sender, vcl::TShiftState shift, int x, int y) {
+    OnCreate = [this](vcl::TObject* sender) { FormCreate(sender); };
+    OnMouseMove = [this](vcl::TObject* sender, vcl::TShiftState shift, int x, int y) {
         FormMouseMove(sender, shift, x, y);
     };
 }
 
+vcl::TImage* TForm1::BuildPicture(const layout::Picture& picture)
+{
+    auto* image = new vcl::TImage(this);
+    image->SetName(picture.name);
+    image->SetBounds(picture.place.left, picture.place.top, picture.place.width,
+                     picture.place.height);
+    vcl::LoadedPicture loaded = vcl::LoadPicture(picture.resource, picture.what);
+    if (!loaded.picture) {
+        FailCreate(loaded.error);
+    }
+    image->SetPicture(std::move(loaded.picture));
+    return image;
+}
+
 void TForm1::BuildPictures()
 {
-    const vcl::PixelDepth depth = screenDepth();
-    auto picture = [this](const char* name, vcl::LoadedPicture loaded) {
-        auto* image = new vcl::TImage(this);
-        image->setObjectName(QString::fromLatin1(name));
-        if (!loaded.picture) {
-            FailCreate(loaded.error);
-        }
-        image->SetPicture(std::move(loaded.picture));
-        return image;
-    };
-
-    Image2 =
-        picture("Image2", vcl::LoadJpeg(resource(":/wall.jpg"), QStringLiteral("wall"), depth));
-    Image2->SetBounds(848, 0, 449, 569);
+    Image2 = BuildPicture(layout::Wall);
     Image2->SetStretch(true);
 
-    Image1 =
-        picture("Image1", vcl::LoadJpeg(resource(":/shelf.jpg"), QStringLiteral("shelf"), depth));
-    Image1->SetBounds(952, 275, 324, 281);
+    Image1 = BuildPicture(layout::Shelf);
     Image1->SetAutoSize(true);
-    Image1->SetHint(text(Texts::ShelfHint));
+    Image1->SetHint(Texts::ShelfHint);
     Image1->SetShowHint(true);
 
-    Image3 =
-        picture("Image3", vcl::LoadBmp(resource(":/tabletop.bmp"), QStringLiteral("table top")));
-    Image3->SetBounds(0, -4, 937, 569);
+    Image3 = BuildPicture(layout::TableTop);
     Image3->SetStretch(true);
-
-    const QByteArray icon = resource(":/teilomat.ico");
-    auto decoded = vcl::DecodeIcon({reinterpret_cast<const std::uint8_t*>(icon.constData()),
-                                    static_cast<std::size_t>(icon.size())});
-    if (decoded) {
-        setWindowIcon(QIcon(QPixmap::fromImage(decoded.value())));
-    } else {
-        vcl::ReportError(QStringLiteral("cannot read the window icon: %1")
-                             .arg(QString::fromStdString(decoded.error().message)));
-    }
 }
 
 void TForm1::BuildStrips()
 {
-    const QPalette scheme = palette();
     for (const board::Strip& row : board::Catalogue) {
         const board::KindInfo& kind = board::info(row.kind);
         auto* strip = new vcl::TPanel(this);
-        strip->setObjectName(QStringLiteral("Panel") + vcl::IntToStr(row.number));
+        strip->SetName("Panel" + vcl::IntToStr(row.number));
         strip->SetBounds(row.homeLeft, row.homeTop, board::StubWidth, kind.height);
-        strip->SetColor(toQColor(kind.colour, scheme));
-        strip->setFont(vcl::SansSerif(kind.fontPixels, kind.boldFont));
-        strip->OnMouseDown = [this](QObject* sender, TMouseButton button, vcl::TShiftState shift,
-                                    int x, int y) { PanelMouseDown(sender, button, shift, x, y); };
+        strip->SetColor(kind.colour.code());
+        strip->SetFont({kind.fontPixels, kind.boldFont});
+        strip->OnMouseDown = [this](vcl::TObject* sender, TMouseButton button,
+                                    vcl::TShiftState shift, int x,
+                                    int y) { PanelMouseDown(sender, button, shift, x, y); };
         Strips[static_cast<std::size_t>(row.number - 1)] = strip;
     }
     Panel1 = Strips[0];
 }
 
-vcl::TButton* TForm1::BuildButton(const char* name, int top, std::string_view caption,
-                                  void (TForm1::*onClick)(QObject*))
+vcl::TButton* TForm1::BuildButton(const layout::ButtonPlace& place, std::string_view caption,
+                                  void (TForm1::*onClick)(vcl::TObject*))
 {
     auto* button = new vcl::TButton(this);
-    button->setObjectName(QString::fromLatin1(name));
-    button->SetBounds(ButtonLeft, top, ButtonWidth, ButtonHeight);
-    button->SetCaption(text(caption));
-    button->setFont(vcl::SansSerif(ButtonFontPixels));
-    button->OnClick = [this, onClick](QObject* sender) { (this->*onClick)(sender); };
+    button->SetName(place.name);
+    const layout::Rect bounds = place.place();
+    button->SetBounds(bounds.left, bounds.top, bounds.width, bounds.height);
+    button->SetCaption(caption);
+    button->SetFont({layout::ButtonFontPixels});
+    button->OnClick = [this, onClick](vcl::TObject* sender) { (this->*onClick)(sender); };
     return button;
 }
 
 void TForm1::BuildInstructions()
 {
     Panel29 = new vcl::TPanel(this);
-    Panel29->setObjectName(QStringLiteral("Panel29"));
-    Panel29->SetBounds(128, 20, 400, 520);
+    Panel29->SetName("Panel29");
+    Panel29->SetBounds(layout::Instructions.left, layout::Instructions.top,
+                       layout::Instructions.width, layout::Instructions.height);
     Panel29->SetVisible(false);
 
     Memo1 = new vcl::TMemo(Panel29);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->SetBounds(1, 1, 398, 518); // the panel's whole inside
-    Memo1->setFont(vcl::SansSerif(InstructionsFontPixels));
-    QStringList lines;
-    for (std::string_view line : Texts::InstructionLines) {
-        lines << text(line);
-    }
-    Memo1->SetLines(lines);
-    Memo1->OnMouseDown = [this](QObject* sender, TMouseButton button, vcl::TShiftState shift, int x,
-                                int y) { Memo1MouseDown(sender, button, shift, x, y); };
+    Memo1->SetName("Memo1");
+    Memo1->SetBounds(layout::InstructionsText.left, layout::InstructionsText.top,
+                     layout::InstructionsText.width, layout::InstructionsText.height);
+    Memo1->SetFont({layout::InstructionsFontPixels});
+    Memo1->SetLines(Texts::InstructionLines);
+    Memo1->OnMouseDown = [this](vcl::TObject* sender, TMouseButton button, vcl::TShiftState shift,
+                                int x, int y) { Memo1MouseDown(sender, button, shift, x, y); };
 }
 
-void TForm1::SetTabOrder()
-{
-    // "Ende" first, so it has the focus at start; strips are no tab stops.
-    const std::array<QWidget*, 6> order{Button2, Button1, Button3, Button4, Memo1, Button5};
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        setTabOrder(order[i - 1], order[i]);
-    }
-    Button2->setFocus();
-}
-
-const board::Strip* TForm1::StripOf(const QObject* control) const
+const board::Strip* TForm1::StripOf(const vcl::TObject* control) const
 {
     for (std::size_t i = 0; i < Strips.size(); ++i) {
         if (Strips[i] == control) {
@@ -199,30 +128,33 @@ const board::Strip* TForm1::StripOf(const QObject* control) const
 
 // ---- window ----
 
-void TForm1::FormCreate(QObject* /*Sender*/)
+void TForm1::FormCreate(vcl::TObject* /*Sender*/)
 {
-    Image1->SetLeft(952);
-    Image1->SetTop(275);
+    // Changes nothing with this layout; kept because the shelf's place is one of the settings the
+    // window applies once it exists, and they should all read here.
+    Image1->SetLeft(layout::Shelf.place.left);
+    Image1->SetTop(layout::Shelf.place.top);
     SetFormStyle(vcl::TFormStyle::fsStayOnTop);
     SetDoubleBuffered(true);
 }
 
-void TForm1::FormMouseMove(QObject* /*Sender*/, vcl::TShiftState /*Shift*/, int /*X*/, int /*Y*/)
+void TForm1::FormMouseMove(vcl::TObject* /*Sender*/, vcl::TShiftState /*Shift*/, int /*X*/,
+                           int /*Y*/)
 {
     Image3->SetHeight(OuterHeight());
     Image2->SetHeight(OuterHeight());
     Image2->SetWidth(OuterWidth());
 }
 
-void TForm1::Button2Click(QObject* /*Sender*/)
+void TForm1::Button2Click(vcl::TObject* /*Sender*/)
 {
     Close();
 }
 
 // ---- strips ----
 
-void TForm1::PanelMouseDown(QObject* Sender, vcl::TMouseButton Button, vcl::TShiftState /*Shift*/,
-                            int /*X*/, int /*Y*/)
+void TForm1::PanelMouseDown(vcl::TObject* Sender, vcl::TMouseButton Button,
+                            vcl::TShiftState /*Shift*/, int /*X*/, int /*Y*/)
 {
     auto* strip = dynamic_cast<vcl::TPanel*>(Sender);
     const board::Strip* row = StripOf(Sender);
@@ -263,22 +195,21 @@ void TForm1::GlideBack(vcl::TPanel& strip, const board::Strip& row)
 
 // ---- values ----
 
-void TForm1::Button1Click(QObject* /*Sender*/)
+void TForm1::Button1Click(vcl::TObject* /*Sender*/)
 {
-    const bool shownBefore = board::valuesShown(Panel1->Caption().toStdString());
-    Button1->SetCaption(text(shownBefore ? Texts::ShowValues : Texts::HideValues));
+    const bool shownBefore = board::valuesShown(Panel1->Caption());
+    Button1->SetCaption(shownBefore ? Texts::ShowValues : Texts::HideValues);
     for (const board::Strip& row : board::Catalogue) {
-        auto* strip = vcl::FindComponent<vcl::TPanel>(*this, QStringLiteral("Panel") +
-                                                                 vcl::IntToStr(row.number));
+        auto* strip = vcl::FindComponent<vcl::TPanel>(*this, "Panel" + vcl::IntToStr(row.number));
         if (strip) {
-            strip->SetCaption(text(board::captionAfterToggle(row.kind, shownBefore)));
+            strip->SetCaption(board::captionAfterToggle(row.kind, shownBefore));
         }
     }
 }
 
 // ---- frame ----
 
-void TForm1::Button4Click(QObject* /*Sender*/)
+void TForm1::Button4Click(vcl::TObject* /*Sender*/)
 {
     vcl::TCanvas& canvas = Image3->Canvas();
     canvas.Pen.Color = board::FrameColour;
@@ -294,20 +225,20 @@ void TForm1::Button4Click(QObject* /*Sender*/)
 
 // ---- instructions and tidy-up ----
 
-void TForm1::Button5Click(QObject* /*Sender*/)
+void TForm1::Button5Click(vcl::TObject* /*Sender*/)
 {
     Panel29->SetVisible(!Panel29->Visible());
 }
 
-void TForm1::Memo1MouseDown(QObject* Sender, vcl::TMouseButton Button, vcl::TShiftState /*Shift*/,
-                            int /*X*/, int /*Y*/)
+void TForm1::Memo1MouseDown(vcl::TObject* Sender, vcl::TMouseButton Button,
+                            vcl::TShiftState /*Shift*/, int /*X*/, int /*Y*/)
 {
     if (Button != TMouseButton::mbLeft) {
         return;
     }
     vcl::ReleaseCapture();
-    auto* memo = qobject_cast<QWidget*>(Sender);
-    auto* panel = memo ? dynamic_cast<vcl::TPanel*>(memo->parentWidget()) : nullptr;
+    auto* memo = dynamic_cast<vcl::TMemo*>(Sender);
+    auto* panel = memo ? memo->ParentAs<vcl::TPanel>() : nullptr;
     if (!panel) {
         return;
     }
@@ -315,15 +246,15 @@ void TForm1::Memo1MouseDown(QObject* Sender, vcl::TMouseButton Button, vcl::TShi
     panel->Perform(vcl::WM_NCLBUTTONDOWN, vcl::HTCAPTION, 0);
 }
 
-void TForm1::Button3Click(QObject* /*Sender*/)
+void TForm1::Button3Click(vcl::TObject* /*Sender*/)
 {
-    const QString program = vcl::Application->ExeName();
+    const std::string program = vcl::Application->ExeName();
     // Only once the new window is there does this one go: a start that fails must never leave
     // the child without a window, and while a slow one comes up this window goes on working.
     // A second click meanwhile starts nothing more.
     vcl::WinExec(program, vcl::SW_SHOW, *this, [](const vcl::StartOutcome& started) {
         if (!started.ready()) {
-            vcl::ReportError(QStringLiteral("cannot tidy up by restarting: %1").arg(started.error));
+            vcl::ReportError("cannot tidy up by restarting: " + started.error);
             return;
         }
         vcl::Application->Terminate();

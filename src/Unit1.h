@@ -7,10 +7,15 @@
 #include "vcl/Panel.h"
 
 #include <array>
+#include <string_view>
 
 namespace board {
 struct Strip;
-}
+namespace layout {
+struct ButtonPlace;
+struct Picture;
+} // namespace layout
+} // namespace board
 
 // The main window: its layout and every handler of what a child can do in it.
 class TForm1 : public vcl::TForm {
@@ -31,30 +36,30 @@ public:
     vcl::TMemo* Memo1 = nullptr;
     vcl::TButton* Button5 = nullptr; // "Anleitung"
 
-    void FormCreate(QObject* Sender);
-    void FormMouseMove(QObject* Sender, vcl::TShiftState Shift, int X, int Y);
-    void Button2Click(QObject* Sender);
+    void FormCreate(vcl::TObject* Sender);
+    void FormMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+    void Button2Click(vcl::TObject* Sender);
     // Serves every strip, Panel1 … Panel28: its constants come from the strip catalogue.
-    void PanelMouseDown(QObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X,
-                        int Y);
-    void Button1Click(QObject* Sender);
-    void Button4Click(QObject* Sender);
-    void Button5Click(QObject* Sender);
-    void Memo1MouseDown(QObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X,
-                        int Y);
-    void Button3Click(QObject* Sender);
+    void PanelMouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift,
+                        int X, int Y);
+    void Button1Click(vcl::TObject* Sender);
+    void Button4Click(vcl::TObject* Sender);
+    void Button5Click(vcl::TObject* Sender);
+    void Memo1MouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift,
+                        int X, int Y);
+    void Button3Click(vcl::TObject* Sender);
 
 private:
+    vcl::TImage* BuildPicture(const board::layout::Picture& picture);
     void BuildPictures();
     void BuildStrips();
-    vcl::TButton* BuildButton(const char* name, int top, std::string_view caption,
-                              void (TForm1::*onClick)(QObject*));
+    vcl::TButton* BuildButton(const board::layout::ButtonPlace& place, std::string_view caption,
+                              void (TForm1::*onClick)(vcl::TObject*));
     void BuildInstructions();
-    void SetTabOrder();
 
     void PickUp(vcl::TPanel& strip, const board::Strip& row);
     void GlideBack(vcl::TPanel& strip, const board::Strip& row);
-    const board::Strip* StripOf(const QObject* control) const;
+    const board::Strip* StripOf(const vcl::TObject* control) const;
 };
 
 extern TForm1* Form1;

@@ -239,7 +239,7 @@ bool awaitExposed(QWidget& window)
 
 int main(int argc, char* argv[])
 {
-    vcl::TApplication application(argc, argv);
+    vcl::TApplication application(argc, argv, "TEILOMAT_READY_FD");
     vcl::Application->Initialize();
     if (!vcl::Application->CreateForm(Form1)) {
         return 1;

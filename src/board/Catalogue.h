@@ -26,6 +26,12 @@ struct Colour {
 
     static constexpr Colour fixed(std::uint32_t value) { return {Source::Fixed, value}; }
     static constexpr Colour schemeHighlight() { return {Source::SchemeHighlight, 0}; }
+    // The colour as one 32-bit code, as the desktop writes colours: the 0x00BBGGRR value, or for
+    // the scheme's selection colour its scheme index (13) with the top bit set.
+    constexpr std::uint32_t code() const
+    {
+        return source == Source::Fixed ? bgr : 0x80000000u | 13u;
+    }
     constexpr bool operator==(const Colour&) const = default;
 };
 

@@ -1,7 +1,7 @@
 #include "vcl/Application.h"
 
 #include "vcl/Font.h"
-#include "vcl/Graphic.h"
+#include "vcl/ReportError.h"
 #include "vcl/WinExec.h"
 
 #include <QApplication>
@@ -44,11 +44,12 @@ protected:
 
 } // namespace
 
-TApplication::TApplication(int& argc, char** argv)
+TApplication::TApplication(int& argc, char** argv, std::string_view readyVariable)
+    : m_readyVariable(readyVariable)
 {
-    AdoptReadinessChannel();
+    AdoptReadinessChannel(m_readyVariable);
     m_app = std::make_unique<QApplication>(argc, argv);
-    m_exeName = QCoreApplication::applicationFilePath();
+    SetExeName(QCoreApplication::applicationFilePath());
     Application = this;
 }
 
@@ -70,9 +71,9 @@ void TApplication::Initialize()
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(german);
     } else {
-        ReportError(QStringLiteral("cannot load Qt's German texts (qtbase_de.qm from %1); menus "
-                                   "of the text box show in English")
-                        .arg(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        ReportError("cannot load Qt's German texts (qtbase_de.qm from " +
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString() +
+                    "); menus of the text box show in English");
         delete german;
     }
 }
@@ -103,7 +104,7 @@ void TApplication::BringToFront()
     }
 }
 
-void TApplication::ReportStartupFailure(const QString& message)
+void TApplication::ReportStartupFailure(std::string_view message)
 {
     ReportError(message);
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <memory>
+#include <string>
+#include <string_view>
 
 class QApplication;
 
@@ -12,8 +14,10 @@ namespace vcl {
 // The program's application object: start-up, the event loop and the main window's life.
 class TApplication {
 public:
-    // The platform's start-up; `argc` must outlive the object.
-    TApplication(int& argc, char** argv);
+    // The platform's start-up; `argc` must outlive the object. `readyVariable` names the
+    // environment variable through which an instance learns where to say that it is ready (see
+    // WinExec): the same for every instance of one program, and no other program's.
+    TApplication(int& argc, char** argv, std::string_view readyVariable);
     ~TApplication();
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
@@ -26,7 +30,7 @@ public:
     template <class T> bool CreateForm(T*& ref)
     {
         auto form = std::make_unique<T>();
-        if (!form->CreateError().isEmpty()) {
+        if (!form->CreateError().empty()) {
             ReportStartupFailure(form->CreateError());
             return false;
         }
@@ -44,18 +48,20 @@ public:
     bool Terminated() const { return m_terminated; }
     void BringToFront();
 
-    // Full path of the running program file.
-    QString ExeName() const { return m_exeName; }
-    void SetExeName(const QString& path) { m_exeName = path; }
+    // Full path of the running program file, as the file system spells it.
+    std::string ExeName() const { return m_exeName; }
+    void SetExeName(const QString& path) { m_exeName = path.toLocal8Bit().toStdString(); }
+    const std::string& ReadyVariable() const { return m_readyVariable; }
 
     TForm* MainForm() const { return m_mainForm.get(); }
 
 private:
-    static void ReportStartupFailure(const QString& message);
+    static void ReportStartupFailure(std::string_view message);
 
     std::unique_ptr<QApplication> m_app;
     std::unique_ptr<TForm> m_mainForm;
-    QString m_exeName;
+    std::string m_exeName;
+    std::string m_readyVariable;
     bool m_terminated = false;
 };
 

@@ -10,8 +10,8 @@ class TButton : public TControl<QPushButton> {
 public:
     explicit TButton(QWidget* parent);
 
-    QString Caption() const { return text(); }
-    void SetCaption(const QString& caption) { setText(caption); }
+    std::string Caption() const { return ToUtf8(text()); }
+    void SetCaption(std::string_view caption) { setText(ToQString(caption)); }
 
     TNotifyEvent OnClick;
 };

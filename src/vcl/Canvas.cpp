@@ -58,9 +58,7 @@ void TCanvas::DrawLine(QPoint from, QPoint to)
         last = std::min(last, majorStart + high);
     }
 
-    const std::uint32_t c = Pen.Color;
-    const QRgb colour = qRgb(static_cast<int>(c & 0xff), static_cast<int>((c >> 8) & 0xff),
-                             static_cast<int>((c >> 16) & 0xff));
+    const QRgb colour = Pen.Color.ToQColor().rgb();
     for (std::int64_t i = first; i <= last; ++i) {
         // round(i * minorSpan / steps), halves towards the start; 128 bits, as the product of two
         // 33-bit spans does not fit in 64.

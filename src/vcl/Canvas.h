@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vcl/Color.h"
+
 #include <QImage>
 #include <QPoint>
 #include <cstdint>
@@ -8,8 +10,8 @@
 namespace vcl {
 
 struct TPen {
-    // 0x00BBGGRR: red in the lowest byte, as Windows stores colours. The top byte is ignored.
-    std::uint32_t Color = 0;
+    // A fixed colour; a scheme colour draws as the application's scheme has it.
+    TColor Color = clBlack;
     // Side of the square stamped at every pixel of a line, in pixels; below 1 draws as 1.
     int Width = 1;
 };

@@ -1,19 +1,22 @@
 #pragma once
 
+#include "vcl/Text.h"
+
 #include <QObject>
-#include <QString>
+#include <string>
+#include <string_view>
 
 namespace vcl {
 
 // The component of `owner` called `name`, as a T; nullptr when there is none of that type.
-template <class T> T* FindComponent(const QObject& owner, const QString& name)
+template <class T> T* FindComponent(const QObject& owner, std::string_view name)
 {
-    return owner.findChild<T*>(name);
+    return owner.findChild<T*>(ToQString(name));
 }
 
-inline QString IntToStr(int value)
+inline std::string IntToStr(int value)
 {
-    return QString::number(value);
+    return std::to_string(value);
 }
 
 } // namespace vcl

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "vcl/Font.h"
+#include "vcl/Text.h"
+
 #include <QMouseEvent>
 #include <QWidget>
 #include <functional>
+#include <string_view>
 
 // The handful of control properties and events the window's handlers use, on top of a Qt widget.
 namespace vcl {
+
+// What sends an event: the control it happened on.
+using TObject = QObject;
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 using TShiftState = Qt::KeyboardModifiers;
@@ -55,6 +62,13 @@ public:
         this->setGeometry(left, top, width, height);
         detail::NoteGeometryChange(*this, before);
     }
+
+    // The component name by which the program finds the control.
+    void SetName(std::string_view name) { this->setObjectName(ToQString(name)); }
+    void SetFont(TFont font) { this->setFont(SansSerif(font.Height, font.Bold)); }
+    void SetFocus() { this->setFocus(); }
+    // The control this one lies in, as a T; nullptr when it lies in none or in something else.
+    template <class T> T* ParentAs() const { return dynamic_cast<T*>(this->parentWidget()); }
 
     // The control's own flag, not whether its window happens to be on screen.
     bool Visible() const { return !this->isHidden(); }

@@ -9,4 +9,10 @@ namespace vcl {
 // where they were meant to.
 QFont SansSerif(int pixels, bool bold = false);
 
+// A control's font: the window's sans-serif face at a character height in pixels.
+struct TFont {
+    int Height;
+    bool Bold = false;
+};
+
 } // namespace vcl

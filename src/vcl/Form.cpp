@@ -1,11 +1,16 @@
 #include "vcl/Form.h"
 
+#include "vcl/Bitmap.h"
 #include "vcl/FrameExtents.h"
 #include "vcl/Image.h"
+#include "vcl/ReportError.h"
+#include "vcl/Resource.h"
 
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 #include <QToolTip>
@@ -32,6 +37,29 @@ void TForm::SetFormStyle(TFormStyle style)
     setWindowFlag(Qt::WindowStaysOnTopHint, style == TFormStyle::fsStayOnTop);
     if (wasVisible) {
         show(); // changing the flags hides a shown window
+    }
+}
+
+void TForm::SetIcon(std::string_view resource)
+{
+    const QByteArray data = LoadResource(resource);
+    const auto decoded = DecodeIcon({reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                     static_cast<std::size_t>(data.size())});
+    if (!decoded) {
+        ReportError("cannot read the window icon: " + decoded.error().message);
+        return;
+    }
+    setWindowIcon(QIcon(QPixmap::fromImage(decoded.value())));
+}
+
+void TForm::SetTabOrder(std::initializer_list<QWidget*> controls)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* control : controls) {
+        if (previous) {
+            setTabOrder(previous, control);
+        }
+        previous = control;
     }
 }
 

@@ -4,13 +4,16 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace vcl {
 
 class TImage;
 
-enum class TFormStyle { fsNormal = 0, fsMDIChild = 1, fsMDIForm = 2, fsStayOnTop = 3 };
+enum class TFormStyle { fsNormal = 0, fsStayOnTop = 3 };
 
 // A top-level window. It paints its picture controls on its own surface, routes the pointer over
 // them to them (so the window's own mouse-move event only fires over bare area), shows their hints,
@@ -19,8 +22,14 @@ class TForm : public QWidget {
 public:
     TForm();
 
-    QString Caption() const { return windowTitle(); }
-    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+    void SetName(std::string_view name) { setObjectName(ToQString(name)); }
+    std::string Caption() const { return ToUtf8(windowTitle()); }
+    void SetCaption(std::string_view caption) { setWindowTitle(ToQString(caption)); }
+    // The window's icon, from the Windows icon file built into the program at `resource`; a
+    // failure is reported and leaves the desktop's default icon.
+    void SetIcon(std::string_view resource);
+    // The keyboard's Tab order among `controls`, first to last.
+    void SetTabOrder(std::initializer_list<QWidget*> controls);
     void SetClientSize(int width, int height) { resize(width, height); }
     void SetBackground(const QColor& color);
 
@@ -43,7 +52,7 @@ public:
     // Fires OnCreate once all controls exist.
     void DoCreate();
     // Why the window could not be built; empty when it was.
-    QString CreateError() const { return m_createError; }
+    std::string CreateError() const { return m_createError; }
 
     void AddGraphicControl(TImage* image);
     // Topmost picture control at `pos` (client coordinates), or nullptr.
@@ -53,9 +62,9 @@ public:
 
 protected:
     // Records that building the window failed; the first failure is the one reported.
-    void FailCreate(const QString& why)
+    void FailCreate(std::string_view why)
     {
-        if (m_createError.isEmpty()) {
+        if (m_createError.empty()) {
             m_createError = why;
         }
     }
@@ -69,7 +78,7 @@ protected:
 private:
     std::vector<QPointer<TImage>> m_graphics;
     QColor m_background;
-    QString m_createError;
+    std::string m_createError;
     TFormStyle m_formStyle = TFormStyle::fsNormal;
     bool m_doubleBuffered = false;
     bool m_placed = false;

@@ -1,5 +1,6 @@
 #include "vcl/Image.h"
 
+#include "vcl/Bitmap.h"
 #include "vcl/Form.h"
 
 #include <QPainter>

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "vcl/Canvas.h"
 #include "vcl/Graphic.h"
+#include "vcl/Text.h"
 
 #include <QImage>
 #include <QObject>
 #include <QRect>
 #include <memory>
+#include <string_view>
 
 class QPainter;
 
@@ -18,6 +21,8 @@ class TForm;
 class TImage : public QObject {
 public:
     explicit TImage(TForm* owner);
+
+    void SetName(std::string_view name) { setObjectName(ToQString(name)); }
 
     int Left() const { return m_bounds.left(); }
     int Top() const { return m_bounds.top(); }
@@ -38,7 +43,7 @@ public:
     void SetAutoSize(bool autoSize);
 
     QString Hint() const { return m_hint; }
-    void SetHint(const QString& hint) { m_hint = hint; }
+    void SetHint(std::string_view hint) { m_hint = ToQString(hint); }
     bool ShowHint() const { return m_showHint; }
     void SetShowHint(bool show) { m_showHint = show; }
 

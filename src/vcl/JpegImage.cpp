@@ -1,5 +1,7 @@
 #include "vcl/JpegImage.h"
 
+#include "vcl/ReportError.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstddef>
@@ -19,9 +21,6 @@
 namespace vcl {
 namespace {
 
-// Refused before anything is allocated: a few bytes of header can declare a picture of gigabytes.
-constexpr int kMaxSide = 16384;
-constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{256} << 20; // as 32-bit pixels
 // libjpeg's own buffers (progressive pictures keep every coefficient) stay below this; past it
 // libjpeg stops with "Backing store not supported" instead of growing.
 constexpr long kMaxLibjpegMemory = 512L << 20;
@@ -232,12 +231,11 @@ public:
         const jpeg_decompress_struct& info = m_session.cinfo;
         const auto width = static_cast<std::uint64_t>(info.image_width);
         const auto height = static_cast<std::uint64_t>(info.image_height);
-        if (width > kMaxSide || height > kMaxSide || width * height * 4 > kMaxPixelBytes) {
+        if (width > MaxPictureSide || height > MaxPictureSide ||
+            width * height * 4 > MaxPictureBytes) {
             return PictureError{PictureErrorCode::Unsupported,
                                 "JPEG image of " + std::to_string(width) + " x " +
-                                    std::to_string(height) +
-                                    " pixels is too large (at most 16384 pixels a side and "
-                                    "256 MiB of pixels)"};
+                                    std::to_string(height) + " pixels " + TooLargeMessage};
         }
         const bool grey = info.jpeg_color_space == JCS_GRAYSCALE && info.num_components == 1;
         const bool colour =
@@ -351,6 +349,43 @@ Expected<QImage> DecodeJpeg(std::span<const std::uint8_t> data, PixelDepth depth
         image.setColorTable(table);
     }
     return image;
+}
+
+namespace {
+std::span<const std::uint8_t> bytes(const QByteArray& data)
+{
+    return {reinterpret_cast<const std::uint8_t*>(data.constData()),
+            static_cast<std::size_t>(data.size())};
+}
+} // namespace
+
+TJPEGImage::TJPEGImage(QByteArray data, JpegHeader header, std::string name, PixelDepth depth)
+    : m_data(std::move(data)), m_header(header), m_name(std::move(name)), m_depth(depth)
+{}
+
+const QImage& TJPEGImage::Pixels()
+{
+    if (!m_decodeTried) {
+        m_decodeTried = true;
+        auto decoded = DecodeJpeg(bytes(m_data), m_depth);
+        if (decoded) {
+            m_pixels = std::move(decoded.value());
+        } else {
+            ReportError("cannot show picture " + m_name + ": " + decoded.error().message);
+        }
+    }
+    return m_pixels;
+}
+
+LoadedPicture LoadJpeg(QByteArray data, std::string_view name, PixelDepth depth)
+{
+    auto header = ReadJpegHeader(bytes(data));
+    if (!header) {
+        return {nullptr,
+                "cannot read picture " + std::string(name) + ": " + header.error().message};
+    }
+    return {std::make_unique<TJPEGImage>(std::move(data), header.value(), std::string(name), depth),
+            {}};
 }
 
 } // namespace vcl

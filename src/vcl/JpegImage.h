@@ -1,10 +1,14 @@
 #pragma once
 
 #include "vcl/Expected.h"
+#include "vcl/Graphic.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace vcl {
 
@@ -28,5 +32,25 @@ enum class PixelDepth { TrueColour, Palette8 };
 // decodes only with libjpeg's "corrupt data" warnings a Corrupt error: a picture is either all
 // there or not there at all.
 Expected<QImage> DecodeJpeg(std::span<const std::uint8_t> data, PixelDepth depth);
+
+// A JPEG picture: the header is read when it is loaded, the pixels are decoded when the picture is
+// first drawn. Decoding failures are reported on stderr once, and the picture then shows nothing.
+class TJPEGImage final : public TGraphic {
+public:
+    TJPEGImage(QByteArray data, JpegHeader header, std::string name, PixelDepth depth);
+    QSize Size() const override { return {m_header.width, m_header.height}; }
+    const QImage& Pixels() override;
+
+private:
+    QByteArray m_data;
+    JpegHeader m_header;
+    std::string m_name;
+    PixelDepth m_depth;
+    QImage m_pixels;
+    bool m_decodeTried = false;
+};
+
+// A JPEG's header is read now, its pixels when first drawn. `name` says which picture in messages.
+LoadedPicture LoadJpeg(QByteArray data, std::string_view name, PixelDepth depth);
 
 } // namespace vcl

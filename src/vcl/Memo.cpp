@@ -14,9 +14,13 @@ TMemo::TMemo(QWidget* parent) : TControl<QPlainTextEdit>(parent)
     setTabChangesFocus(true);
 }
 
-void TMemo::SetLines(const QStringList& lines)
+void TMemo::SetLines(std::span<const std::string_view> lines)
 {
-    setPlainText(lines.join(QLatin1Char('\n')));
+    QStringList text;
+    for (std::string_view line : lines) {
+        text << ToQString(line);
+    }
+    setPlainText(text.join(QLatin1Char('\n')));
 }
 
 QStringList TMemo::Lines() const

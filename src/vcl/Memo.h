@@ -4,6 +4,8 @@
 
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <span>
+#include <string_view>
 
 namespace vcl {
 
@@ -18,7 +20,7 @@ class TMemo : public TControl<QPlainTextEdit> {
 public:
     explicit TMemo(QWidget* parent);
 
-    void SetLines(const QStringList& lines);
+    void SetLines(std::span<const std::string_view> lines);
     QStringList Lines() const;
 
     static constexpr qsizetype MaxInsertedChars = 65536;

@@ -4,22 +4,22 @@
 
 namespace vcl {
 
-TPanel::TPanel(QWidget* parent)
-    : TControl<QWidget>(parent), m_color(palette().color(QPalette::Button))
+TPanel::TPanel(QWidget* parent) : TControl<QWidget>(parent), m_color(clBtnFace)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
 }
 
-void TPanel::SetCaption(const QString& caption)
+void TPanel::SetCaption(std::string_view caption)
 {
-    if (caption != m_caption) {
-        m_caption = caption;
+    const QString text = ToQString(caption);
+    if (text != m_caption) {
+        m_caption = text;
         update();
     }
 }
 
-void TPanel::SetColor(const QColor& color)
+void TPanel::SetColor(TColor color)
 {
     if (color != m_color) {
         m_color = color;
@@ -31,7 +31,7 @@ void TPanel::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter p(this);
     const QRect r = rect();
-    p.fillRect(r, m_color);
+    p.fillRect(r, m_color.ToQColor(palette()));
     // Raised bevel: light on the top and left edge, dark on the bottom and right edge.
     p.setPen(palette().color(QPalette::Light));
     p.drawLine(r.topLeft(), r.topRight());

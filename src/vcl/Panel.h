@@ -1,9 +1,11 @@
 #pragma once
 
+#include "vcl/Color.h"
 #include "vcl/Control.h"
 
-#include <QColor>
 #include <QWidget>
+#include <string>
+#include <string_view>
 
 namespace vcl {
 
@@ -12,10 +14,10 @@ class TPanel : public TControl<QWidget> {
 public:
     explicit TPanel(QWidget* parent);
 
-    QString Caption() const { return m_caption; }
-    void SetCaption(const QString& caption);
-    QColor Color() const { return m_color; }
-    void SetColor(const QColor& color);
+    std::string Caption() const { return ToUtf8(m_caption); }
+    void SetCaption(std::string_view caption);
+    TColor Color() const { return m_color; }
+    void SetColor(TColor color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -23,7 +25,7 @@ protected:
 
 private:
     QString m_caption;
-    QColor m_color;
+    TColor m_color;
 };
 
 } // namespace vcl

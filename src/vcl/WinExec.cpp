@@ -1,6 +1,7 @@
 #include "vcl/WinExec.h"
 
-#include <QByteArray>
+#include "vcl/Application.h"
+
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
@@ -26,14 +27,13 @@ namespace {
 
 // The starter passes the write end of a pipe; the new instance writes one byte to it when it is
 // ready. End of file before that byte means the new instance is gone.
-constexpr const char* ReadyFdVariable = "TEILOMAT_READY_FD";
 constexpr const char* PendingStartName = "vcl::PendingStart";
 
 int g_readyFd = -1;
 
-QString errnoText(int err)
+std::string errnoText(int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    return std::strerror(err);
 }
 
 class Pipe {
@@ -65,10 +65,10 @@ private:
     bool m_ok = false;
 };
 
-std::vector<std::string> childEnvironment(int readyFd)
+std::vector<std::string> childEnvironment(const std::string& variable, int readyFd)
 {
     std::vector<std::string> env;
-    const std::string prefix = std::string(ReadyFdVariable) + "=";
+    const std::string prefix = variable + "=";
     for (char** e = environ; e && *e; ++e) {
         if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) {
             env.emplace_back(*e);
@@ -100,7 +100,7 @@ void endChild(pid_t pid)
 // and, where the kernel has them, a descriptor that becomes readable when the instance ends.
 class PendingStart : public QObject {
 public:
-    PendingStart(QObject& owner, QString program, pid_t pid, int readyFd, TStartDone done)
+    PendingStart(QObject& owner, std::string program, pid_t pid, int readyFd, TStartDone done)
         : QObject(&owner), m_program(std::move(program)), m_pid(pid), m_readyFd(readyFd),
           m_endFd(openProcessFd(pid)), m_done(std::move(done))
     {
@@ -136,7 +136,7 @@ public:
             }
             if (n < 0) {
                 Decide({StartOutcome::Result::Failed,
-                        QStringLiteral("cannot wait for %1: %2").arg(m_program, errnoText(errno))});
+                        "cannot wait for " + m_program + ": " + errnoText(errno)});
                 return true;
             }
             if (fds[0].revents != 0) {
@@ -153,7 +153,7 @@ public:
             }
             if (m_endFd >= 0 && fds[1].revents != 0) {
                 Decide({StartOutcome::Result::Failed,
-                        QStringLiteral("%1 ended before its window was ready").arg(m_program)});
+                        m_program + " ended before its window was ready"});
                 return true;
             }
             if (left.count() <= 0) {
@@ -177,13 +177,12 @@ public:
 private:
     // Why a start whose readiness channel closed failed: the instance ended (the usual case), or it
     // runs on but closed the channel.
-    QString endedOrGaveUp() const
+    std::string endedOrGaveUp() const
     {
         pollfd end{m_endFd, POLLIN, 0};
         const bool ended = m_endFd < 0 || ::poll(&end, 1, 100) > 0;
-        return ended ? QStringLiteral("%1 ended before its window was ready").arg(m_program)
-                     : QStringLiteral("%1 closed its readiness channel before its window was ready")
-                           .arg(m_program);
+        return m_program + (ended ? " ended before its window was ready"
+                                  : " closed its readiness channel before its window was ready");
     }
 
     void Decide(const StartOutcome& outcome)
@@ -213,7 +212,7 @@ private:
         }
     }
 
-    QString m_program;
+    std::string m_program;
     pid_t m_pid;
     int m_readyFd;
     int m_endFd; // -1 where the kernel has no process descriptors: then only the pipe tells
@@ -234,36 +233,35 @@ bool StartPending(const QObject& owner)
     return pendingStartOf(owner) != nullptr;
 }
 
-bool WinExec(const QString& program, int /*showCommand*/, QObject& owner, TStartDone done,
+bool WinExec(const std::string& program, int /*showCommand*/, QObject& owner, TStartDone done,
              std::chrono::milliseconds patience)
 {
     using Result = StartOutcome::Result;
     if (StartPending(owner)) {
         return false;
     }
-    auto fail = [&done](QString why) {
+    auto fail = [&done](std::string why) {
         if (done) {
             done({Result::Failed, std::move(why)});
         }
         return true;
     };
-    const QByteArray path = program.toLocal8Bit();
-    if (path.isEmpty() || path.front() != '/') {
-        return fail(QStringLiteral("no absolute program path to start"));
+    if (program.empty() || program.front() != '/') {
+        return fail("no absolute program path to start");
     }
     Pipe pipe;
     if (!pipe.ok()) {
-        return fail(QStringLiteral("cannot make a pipe: %1").arg(errnoText(errno)));
+        return fail("cannot make a pipe: " + errnoText(errno));
     }
 
-    std::vector<std::string> env = childEnvironment(pipe.write());
+    std::vector<std::string> env = childEnvironment(Application->ReadyVariable(), pipe.write());
     std::vector<char*> envp;
     envp.reserve(env.size() + 1);
     for (std::string& s : env) {
         envp.push_back(s.data());
     }
     envp.push_back(nullptr);
-    std::string arg0 = path.toStdString();
+    std::string arg0 = program;
     char* argv[] = {arg0.data(), nullptr};
 
     posix_spawn_file_actions_t actions;
@@ -285,13 +283,13 @@ bool WinExec(const QString& program, int /*showCommand*/, QObject& owner, TStart
     // The child must inherit the write end: clear close-on-exec just for the spawn.
     ::fcntl(pipe.write(), F_SETFD, 0);
     pid_t pid = -1;
-    const int err = ::posix_spawn(&pid, path.constData(), &actions, &attr, argv, envp.data());
+    const int err = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv, envp.data());
     ::fcntl(pipe.write(), F_SETFD, FD_CLOEXEC);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     pipe.CloseWrite();
     if (err != 0) {
-        return fail(QStringLiteral("cannot start %1: %2").arg(program, errnoText(err)));
+        return fail("cannot start " + program + ": " + errnoText(err));
     }
 
     auto* start = new PendingStart(owner, program, pid, pipe.TakeRead(), std::move(done));
@@ -301,14 +299,14 @@ bool WinExec(const QString& program, int /*showCommand*/, QObject& owner, TStart
     return true;
 }
 
-void AdoptReadinessChannel()
+void AdoptReadinessChannel(const std::string& variable)
 {
-    const char* value = std::getenv(ReadyFdVariable);
+    const char* value = std::getenv(variable.c_str());
     if (!value) {
         return;
     }
     std::string text(value);
-    ::unsetenv(ReadyFdVariable);
+    ::unsetenv(variable.c_str());
     // Only a plain descriptor number that really is a pipe is trusted with our byte.
     if (text.empty() || text.size() > 6 ||
         text.find_first_not_of("0123456789") != std::string::npos) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
 #include <chrono>
 #include <functional>
+#include <string>
 
 // Starting a fresh instance of a program and learning when it can take input.
 namespace vcl {
@@ -13,7 +13,7 @@ inline constexpr int SW_SHOW = 5;
 struct StartOutcome {
     enum class Result { Ready, Failed };
     Result result;
-    QString error; // why it is not Ready; empty when it is
+    std::string error; // why it is not Ready; empty when it is
 
     bool ready() const { return result == Result::Ready; }
 };
@@ -33,7 +33,10 @@ using TStartDone = std::function<void(const StartOutcome&)>;
 // starts nothing and returns false; if the owner goes first, a start that has not become ready by
 // then is ended with it. `done` runs at most once, never after the owner has gone. The show
 // command is accepted for the caller's sake; a new window is always shown normally.
-bool WinExec(const QString& program, int showCommand, QObject& owner, TStartDone done,
+//
+// The new instance is told where to say it is ready through the environment variable
+// Application->ReadyVariable().
+bool WinExec(const std::string& program, int showCommand, QObject& owner, TStartDone done,
              std::chrono::milliseconds patience = std::chrono::milliseconds(1000));
 
 // Whether a start made for `owner` is still waiting for its instance.
@@ -43,8 +46,8 @@ bool StartPending(const QObject& owner);
 // it, if any, that it is ready. Safe to call when nobody waits.
 void AnnounceReadyForInput();
 
-// Takes the readiness channel a starter handed down, so that no later start of ours inherits it.
-// Call early, before anything else may start a process.
-void AdoptReadinessChannel();
+// Takes the readiness channel a starter handed down in the environment variable `variable`, so that
+// no later start of ours inherits it. Call early, before anything else may start a process.
+void AdoptReadinessChannel(const std::string& variable);
 
 } // namespace vcl

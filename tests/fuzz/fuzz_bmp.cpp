@@ -1,7 +1,7 @@
 // libFuzzer target: the BMP and icon readers on arbitrary bytes (the seeds hold both kinds).
 // Besides crashes, leaks and exits it checks the shape of what they return.
 #include "FuzzCheck.h"
-#include "vcl/BitmapImage.h"
+#include "vcl/Bitmap.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "vcl/BitmapImage.h"
+#include "vcl/Bitmap.h"
 
 #include "PictureFixtures.h"
 #include "PrintErrorCode.h"

@@ -1,6 +1,6 @@
 #include "PictureFixtures.h"
 #include "PrintErrorCode.h"
-#include "vcl/BitmapImage.h"
+#include "vcl/Bitmap.h"
 
 #include <functional>
 #include <gtest/gtest.h>

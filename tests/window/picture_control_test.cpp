@@ -1,8 +1,10 @@
 // Picture controls on a form, offscreen: scaled once and reused, painted alike whole or in parts,
 // and failures that are reported, never fatal.
 #include "vcl/Application.h"
+#include "vcl/Bitmap.h"
 #include "vcl/Form.h"
 #include "vcl/Image.h"
+#include "vcl/JpegImage.h"
 #include "vcl/Panel.h"
 
 #include <QFile>
@@ -56,7 +58,7 @@ private:
 
 class BrokenForm : public vcl::TForm {
 public:
-    BrokenForm() { FailCreate(QStringLiteral("cannot read picture wall: not a JPEG file")); }
+    BrokenForm() { FailCreate("cannot read picture wall: not a JPEG file"); }
 };
 
 } // namespace
@@ -154,7 +156,7 @@ private slots:
         form.resize(300, 200);
         form.SetBackground(Qt::white);
         auto loaded = vcl::LoadJpeg(jpeg, "wall", vcl::PixelDepth::TrueColour);
-        QVERIFY2(loaded.picture, qPrintable(loaded.error)); // the header is whole
+        QVERIFY2(loaded.picture, loaded.error.c_str()); // the header is whole
         auto* image = new vcl::TImage(&form);
         image->SetPicture(std::move(loaded.picture));
         image->SetBounds(0, 0, 300, 200);
@@ -185,8 +187,7 @@ private slots:
         QFETCH(QByteArray, data);
         const vcl::LoadedPicture loaded = vcl::LoadJpeg(data, "shelf", vcl::PixelDepth::TrueColour);
         QVERIFY(!loaded.picture);
-        QVERIFY2(loaded.error.startsWith(QStringLiteral("cannot read picture shelf: ")),
-                 qPrintable(loaded.error));
+        QVERIFY2(loaded.error.starts_with("cannot read picture shelf: "), loaded.error.c_str());
         QVERIFY(loaded.error.size() > 30);
     }
 
@@ -203,7 +204,7 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    vcl::TApplication application(argc, argv);
+    vcl::TApplication application(argc, argv, "TEILOMAT_READY_FD");
     vcl::Application->Initialize();
     PictureControlTest test;
     return QTest::qExec(&test, argc, argv);

@@ -527,12 +527,13 @@ private:
             return QStringLiteral("the pointer is still held after the gesture");
         }
         const QRect client = form->rect();
-        const bool valuesShown = !form->Panel1->Caption().isEmpty();
+        const QString caption1 = QString::fromStdString(form->Panel1->Caption());
+        const bool valuesShown = !caption1.isEmpty();
         const QString wantButton =
             valuesShown ? QStringLiteral("ohne Werte") : QStringLiteral("Werte");
         if (form->Button1->text() != wantButton) {
             return QStringLiteral("Button1 reads \"%1\" while strip 1 reads \"%2\"")
-                .arg(form->Button1->text(), form->Panel1->Caption());
+                .arg(form->Button1->text(), caption1);
         }
         for (const board::Strip& row : board::Catalogue) {
             const vcl::TPanel* s = strip(row.number);
@@ -556,10 +557,11 @@ private:
             const QString label = valuesShown ? QString::fromUtf8(board::label(row.kind).data(),
                                                                   board::label(row.kind).size())
                                               : QString();
-            if (s->Caption() != label) {
+            const QString caption = QString::fromStdString(s->Caption());
+            if (caption != label) {
                 return QStringLiteral("strip %1 reads \"%2\" while values are %3")
                     .arg(row.number)
-                    .arg(s->Caption(), valuesShown ? "shown" : "hidden");
+                    .arg(caption, valuesShown ? "shown" : "hidden");
             }
         }
         if (!form->Panel29->isHidden() && !form->Panel29->geometry().intersects(client)) {
@@ -765,7 +767,7 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    vcl::TApplication application(argc, argv);
+    vcl::TApplication application(argc, argv, "TEILOMAT_READY_FD");
     vcl::Application->Initialize();
     SoakTest test;
     return QTest::qExec(&test, argc, argv);

@@ -225,7 +225,7 @@ private slots:
             vcl::TPanel* s = strip(row.number);
             const board::KindInfo& kind = board::info(row.kind);
             QCOMPARE(rectOf(s), QRect(row.homeLeft, row.homeTop, 33, kind.height));
-            QCOMPARE(s->Caption(), QString());
+            QCOMPARE(s->Caption(), std::string());
             QCOMPARE(s->font().pixelSize(), kind.fontPixels);
             QCOMPARE(s->font().bold(), row.kind == board::StripKind::Whole);
             const QColor face = window.pixelColor(rectOf(s).center());
@@ -463,16 +463,16 @@ private slots:
                                  : row.kind == board::StripKind::Half  ? "1/2"
                                  : row.kind == board::StripKind::Third ? "1/3"
                                                                        : "1/4";
-            QCOMPARE(strip(row.number)->Caption(), want);
+            QCOMPARE(strip(row.number)->Caption(), want.toStdString());
         }
-        QCOMPARE(strip(19)->Caption(), QStringLiteral("1/4"));
-        QCOMPARE(strip(20)->Caption(), QStringLiteral("1/3"));
+        QCOMPARE(strip(19)->Caption(), std::string("1/4"));
+        QCOMPARE(strip(20)->Caption(), std::string("1/3"));
 
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         QCOMPARE(form->Button1->text(), QStringLiteral("Werte"));
         QList<QRect> after;
         for (vcl::TPanel* s : form->Strips) {
-            QCOMPARE(s->Caption(), QString());
+            QCOMPARE(s->Caption(), std::string());
             after << s->geometry();
         }
         QCOMPARE(after, places);
@@ -732,7 +732,7 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    vcl::TApplication application(argc, argv);
+    vcl::TApplication application(argc, argv, "TEILOMAT_READY_FD");
     vcl::Application->Initialize();
     WindowTest test;
     return QTest::qExec(&test, argc, argv);

@@ -1,4 +1,4 @@
-#include "vcl/BitmapImage.h"
+#include "vcl/Bitmap.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,9 +8,6 @@
 
 namespace vcl {
 namespace {
-
-constexpr std::uint64_t kMaxSide = 16384;
-constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{256} << 20; // as 32-bit pixels
 
 constexpr std::size_t kFileHeaderSize = 14; // BITMAPFILEHEADER
 constexpr std::size_t kInfoHeaderSize = 40; // BITMAPINFOHEADER; V2 .. V5 only add fields after it
@@ -149,11 +146,10 @@ Expected<DibLayout> ParseInfoHeader(std::span<const std::uint8_t> data, std::siz
     }
     const auto w = static_cast<std::uint64_t>(width);
     const auto h = static_cast<std::uint64_t>(height);
-    if (w > kMaxSide || h > kMaxSide || w * h * 4 > kMaxPixelBytes) {
-        return PictureError{PictureErrorCode::Unsupported,
-                            kind + " image of " + Str(w) + " x " + Str(h) +
-                                " pixels is too large (at most 16384 pixels a side and 256 MiB "
-                                "of pixels)"};
+    if (w > MaxPictureSide || h > MaxPictureSide || w * h * 4 > MaxPictureBytes) {
+        return PictureError{PictureErrorCode::Unsupported, kind + " image of " + Str(w) + " x " +
+                                                               Str(h) + " pixels " +
+                                                               TooLargeMessage};
     }
     layout.width = width;
     layout.height = height;
@@ -362,6 +358,23 @@ Expected<QImage> DecodeIcon(std::span<const std::uint8_t> data)
         }
     }
     return image;
+}
+
+TBitmap::TBitmap(const QImage& pixels)
+    : m_pixels(pixels.convertToFormat(QImage::Format_RGB32)),
+      m_canvas(std::make_unique<TCanvas>(m_pixels))
+{
+    m_canvas->OnChange = [this] { Changed(); };
+}
+
+LoadedPicture LoadBmp(const QByteArray& data, std::string_view name)
+{
+    auto image = DecodeBmp({reinterpret_cast<const std::uint8_t*>(data.constData()),
+                            static_cast<std::size_t>(data.size())});
+    if (!image) {
+        return {nullptr, "cannot read picture " + std::string(name) + ": " + image.error().message};
+    }
+    return {std::make_unique<TBitmap>(std::move(image.value())), {}};
 }
 
 } // namespace vcl

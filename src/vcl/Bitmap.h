@@ -1,12 +1,32 @@
 #pragma once
 
+#include "vcl/Canvas.h"
 #include "vcl/Expected.h"
+#include "vcl/Graphic.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string_view>
 
 namespace vcl {
+
+// Pixels held in memory, always as QImage::Format_RGB32, with a canvas to draw on them.
+class TBitmap final : public TGraphic {
+public:
+    explicit TBitmap(const QImage& pixels);
+    TBitmap(const TBitmap&) = delete;
+    TBitmap& operator=(const TBitmap&) = delete;
+    QSize Size() const override { return m_pixels.size(); }
+    const QImage& Pixels() override { return m_pixels; }
+    TCanvas& Canvas() { return *m_canvas; }
+
+private:
+    QImage m_pixels;
+    std::unique_ptr<TCanvas> m_canvas;
+};
 
 // A Windows bitmap file: BITMAPFILEHEADER and a BITMAPINFOHEADER (or one of its larger successors,
 // V2 to V5), uncompressed (BI_RGB), 24 bits per pixel or 8 bits with a palette, rows bottom-up or
@@ -22,5 +42,9 @@ Expected<QImage> DecodeBmp(std::span<const std::uint8_t> data);
 // PNG-compressed entries are Unsupported. Read here, rather than by Qt, so that no image-format
 // plugin is loaded for the window icon.
 Expected<QImage> DecodeIcon(std::span<const std::uint8_t> data);
+
+// A Windows bitmap is decoded now: it is small, and drawing on it needs the pixels. `name` says
+// which picture in a failure's message.
+LoadedPicture LoadBmp(const QByteArray& data, std::string_view name);
 
 } // namespace vcl

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <cstdint>
+
+class QPalette;
+
+namespace vcl {
+
+// A colour as the desktop stores it: 0x00BBGGRR, red in the lowest byte. With the top bit set it
+// names an entry of the desktop's colour scheme instead (its index in the low byte), which is
+// looked up only when the colour is used, so a control follows the scheme it is shown with.
+class TColor {
+public:
+    constexpr TColor(std::uint32_t value = 0) : m_value(value) {} // NOLINT: a colour is a number
+    constexpr std::uint32_t Value() const { return m_value; }
+    constexpr bool IsSchemeColor() const { return (m_value & SchemeBit) != 0; }
+    // The colour to paint with; a scheme colour is read from `scheme`.
+    QColor ToQColor(const QPalette& scheme) const;
+    // The colour to paint with, a scheme colour read from the application's scheme.
+    QColor ToQColor() const;
+    constexpr bool operator==(const TColor&) const = default;
+
+    static constexpr std::uint32_t SchemeBit = 0x80000000;
+
+private:
+    std::uint32_t m_value;
+};
+
+inline constexpr TColor clBlack{0x00000000};
+inline constexpr TColor clWindowText{TColor::SchemeBit | 8};
+inline constexpr TColor clHighlight{TColor::SchemeBit | 13};
+inline constexpr TColor clBtnFace{TColor::SchemeBit | 15};
+inline constexpr TColor clBtnHighlight{TColor::SchemeBit | 20};
+
+} // namespace vcl
