@@ -290,6 +290,7 @@ class TextBoxTest(scene.ProgramTest):
         seed = int(os.environ.get("TEILOMAT_SOAK_SEED") or random.randrange(1 << 32))
         print(f"\nstorm seed {seed} (TEILOMAT_SOAK_SEED={seed} replays it)", file=sys.stderr)
         rng = random.Random(seed)
+        # Qt's X11 key bindings redo with Ctrl+Shift+Z; Ctrl+Y, the redo key elsewhere, must do no harm.
         keys = ["ctrl+z"] * 6 + ["ctrl+y"] * 3 + ["ctrl+shift+z"] * 3 + list("aeinrst") + ["space", "Return",
                                                                                           "BackSpace", "Delete"]
         # A storm that ends in typing leaves nothing to redo: its end is the newest text there is.
