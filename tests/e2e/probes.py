@@ -61,7 +61,40 @@ def _xlib():
     lib.XConnectionNumber.argtypes = [ctypes.c_void_p]
     lib.XSetErrorHandler.restype = ctypes.c_void_p
     lib.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
+    lib.XGetSelectionOwner.restype = ctypes.c_ulong
+    lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    lib.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
     return lib
+
+
+# --------------------------------------------------------------------------------------------------
+# Who owns a selection (PRIMARY, CLIPBOARD)?
+
+
+def _with_display(display, action):
+    x = _xlib()
+    dpy = x.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError(f"cannot open X display {display}")
+    try:
+        return action(x, dpy)
+    finally:
+        x.XCloseDisplay(dpy)
+
+
+def selection_owner(display, selection):
+    """The window that owns the X selection named selection ("PRIMARY", "CLIPBOARD"), or 0 if none does."""
+    return _with_display(display, lambda x, dpy: x.XGetSelectionOwner(dpy, x.XInternAtom(dpy, selection.encode(), 0)))
+
+
+def disown(display, selection):
+    """Leaves the X selection without an owner, as when its owner quits. The owner is told it lost it."""
+
+    def clear(x, dpy):
+        x.XSetSelectionOwner(dpy, x.XInternAtom(dpy, selection.encode(), 0), 0, 0)  # None, CurrentTime
+        x.XSync(dpy, 0)
+
+    _with_display(display, clear)
 
 
 class Pinger:

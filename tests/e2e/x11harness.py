@@ -267,6 +267,11 @@ class Image:
 
     def save_png(self, path, rect=None):
         """Writes rect (default: the whole screenshot, origin ignored) as an 8-bit RGB PNG."""
+        with open(path, "wb") as out:
+            out.write(self.png(rect))
+
+    def png(self, rect=None):
+        """rect (default: the whole screenshot, origin ignored) as the bytes of an 8-bit RGB PNG."""
         if rect is None:
             x0, y0, w, h = -self.origin[0], -self.origin[1], self.width, self.height
         else:
@@ -280,12 +285,10 @@ class Image:
             return (struct.pack(">I", len(body)) + kind + body
                     + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
 
-        png = (b"\x89PNG\r\n\x1a\n"
-               + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
-               + chunk(b"IDAT", zlib.compress(b"".join(rows), 3))
-               + chunk(b"IEND", b""))
-        with open(path, "wb") as out:
-            out.write(png)
+        return (b"\x89PNG\r\n\x1a\n"
+                + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(b"".join(rows), 3))
+                + chunk(b"IEND", b""))
 
 
 def shots_dir():
