@@ -5,17 +5,19 @@
 //
 // writes tabletop.bmp, wall.jpg, shelf.jpg, teilomat.ico and teilomat.xpm. All randomness comes
 // from integer hashes with fixed seeds, so two runs give identical files.
+#include "PictureWriters.h"
+#include "board/Catalogue.h"
+#include "board/Layout.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <jpeglib.h>
 #include <map>
 #include <string>
 #include <tuple>
@@ -222,10 +224,12 @@ Rgb pineSampled(const Grain& g, int px, int py, double sx, double sy)
 // ---------------------------------------------------------------------------------------------
 // The table top: one board painted once, laid three times (upright, turned half round, upright).
 
-constexpr int kTableWidth = 725;
-constexpr int kTableHeight = 160;
-constexpr double kTableStretchX = 937.0 / kTableWidth;
-constexpr double kTableStretchY = 569.0 / kTableHeight;
+namespace layout = board::layout;
+
+constexpr int kTableWidth = layout::TableTop.pixels.width;
+constexpr int kTableHeight = layout::TableTop.pixels.height;
+constexpr double kTableStretchX = static_cast<double>(layout::TableTop.place.width) / kTableWidth;
+constexpr double kTableStretchY = static_cast<double>(layout::TableTop.place.height) / kTableHeight;
 constexpr int kBoardWidth = 242; // 725 = 241 + 242 + 242: the first copy loses its outer column
 
 Image paintTableBoard()
@@ -282,10 +286,10 @@ Image paintTableTop()
 // ---------------------------------------------------------------------------------------------
 // The wall: tongue-and-groove pine panelling, warmer and darker than the table.
 
-constexpr int kWallWidth = 243;
-constexpr int kWallHeight = 160;
-constexpr double kWallStretchX = 449.0 / kWallWidth;
-constexpr double kWallStretchY = 569.0 / kWallHeight;
+constexpr int kWallWidth = layout::Wall.pixels.width;
+constexpr int kWallHeight = layout::Wall.pixels.height;
+constexpr double kWallStretchX = static_cast<double>(layout::Wall.place.width) / kWallWidth;
+constexpr double kWallStretchY = static_cast<double>(layout::Wall.place.height) / kWallHeight;
 
 Image paintWall()
 {
@@ -342,8 +346,8 @@ Image paintWall()
 // The shelf: purple boards on black uprights, on white. The strip stubs stand in it, so the board
 // tops are fixed by where the stubs' bottoms are (picture pixels = window pixels - (952, 275)).
 
-constexpr int kShelfWidth = 324;
-constexpr int kShelfHeight = 281;
+constexpr int kShelfWidth = layout::Shelf.pixels.width;
+constexpr int kShelfHeight = layout::Shelf.pixels.height;
 
 struct Box {
     double left, top, right, bottom; // right and bottom exclusive
@@ -364,15 +368,60 @@ constexpr double kBoardLeft = 2;
 constexpr double kBoardRight = 315;
 constexpr double kBoardSplit = 158.5; // under the middle upright, where a board may step
 constexpr double kBoardThickness = 14;
+// The first shelf-picture row under the lowest stub of a kind: where its board's top must be.
+constexpr int restingRow(board::StripKind kind)
+{
+    int bottom = 0;
+    for (const board::Strip& strip : board::Catalogue) {
+        if (strip.kind == kind) {
+            bottom = std::max(bottom, strip.homeTop + board::info(kind).height);
+        }
+    }
+    return bottom - layout::Shelf.place.top;
+}
+
+// The stubs stand in four compartments: wholes and thirds in the left bay (upper and lower),
+// halves and quarters in the right one. None may touch an upright.
+constexpr bool stubsClearOfUprights()
+{
+    for (const board::Strip& strip : board::Catalogue) {
+        const double left = strip.homeLeft - layout::Shelf.place.left;
+        const double right = left + board::StubWidth;
+        for (const Box& u : kUprights) {
+            if (left < u.right && right > u.left) {
+                return false;
+            }
+        }
+        const bool leftBay = right <= kUprights[1].left;
+        const bool wantLeft =
+            strip.kind == board::StripKind::Whole || strip.kind == board::StripKind::Third;
+        if (leftBay != wantLeft) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(stubsClearOfUprights(), "a strip stub stands on an upright or in the wrong bay");
+
 // Top surface of each board in the left and the right bay: the first row the stubs stand on.
 struct BoardLevel {
     double leftTop, rightTop;
 };
 constexpr std::array<BoardLevel, 3> kBoards{{
-    {1, 1},     // top board: the top row of halves starts at 17
-    {119, 118}, // middle: wholes end at 118, halves at 117
-    {246, 242}, // bottom: thirds end at 245, quarters at 241
+    {1, 1}, // top board, above the top row of halves
+    {restingRow(board::StripKind::Whole), restingRow(board::StripKind::Half)},
+    {restingRow(board::StripKind::Third), restingRow(board::StripKind::Quarter)},
 }};
+constexpr int topmostStubRow()
+{
+    int top = layout::Shelf.pixels.height;
+    for (const board::Strip& strip : board::Catalogue) {
+        top = std::min(top, strip.homeTop - layout::Shelf.place.top);
+    }
+    return top;
+}
+static_assert(kBoards[0].rightTop + kBoardThickness <= topmostStubRow(),
+              "the top board reaches into the top row of stubs");
 
 Rgb shelfAt(double x, double y)
 {
@@ -632,115 +681,34 @@ PalettedIcon toPalette(const RgbaIcon& icon)
 }
 
 // ---------------------------------------------------------------------------------------------
-// File writers
+// File writers: the shared ones, fed from our canvases.
 
-using Bytes = std::vector<std::uint8_t>;
+using writers::Bytes;
 
-void put16(Bytes& out, std::uint32_t v)
+writers::Rgb toRgb(Pixel8 p)
 {
-    out.push_back(static_cast<std::uint8_t>(v & 0xffU));
-    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xffU));
-}
-
-void put32(Bytes& out, std::uint32_t v)
-{
-    put16(out, v & 0xffffU);
-    put16(out, v >> 16);
-}
-
-constexpr std::uint32_t kPixelsPerMetreAt96Dpi = 3780;
-
-void putInfoHeader(Bytes& out, int width, int height, int bitsPerPixel, std::uint32_t imageSize,
-                   std::uint32_t coloursUsed)
-{
-    put32(out, 40);
-    put32(out, static_cast<std::uint32_t>(width));
-    put32(out, static_cast<std::uint32_t>(height)); // positive: rows are stored bottom-up
-    put16(out, 1);
-    put16(out, static_cast<std::uint32_t>(bitsPerPixel));
-    put32(out, 0); // BI_RGB: uncompressed
-    put32(out, imageSize);
-    put32(out, kPixelsPerMetreAt96Dpi);
-    put32(out, kPixelsPerMetreAt96Dpi);
-    put32(out, coloursUsed);
-    put32(out, 0);
+    return {p.r, p.g, p.b};
 }
 
 Bytes encodeBmp24(const Image& image)
 {
-    const auto stride = static_cast<std::uint32_t>((image.width * 3 + 3) / 4 * 4);
-    const std::uint32_t imageSize = stride * static_cast<std::uint32_t>(image.height);
-    constexpr std::uint32_t kHeaders = 14 + 40;
-    Bytes out;
-    out.reserve(kHeaders + imageSize);
-    out.push_back('B');
-    out.push_back('M');
-    put32(out, kHeaders + imageSize);
-    put32(out, 0);
-    put32(out, kHeaders);
-    putInfoHeader(out, image.width, image.height, 24, imageSize, 0);
-    for (int y = image.height - 1; y >= 0; --y) {
-        const std::size_t rowStart = out.size();
-        for (int x = 0; x < image.width; ++x) {
-            const Pixel8 p = image.at(x, y);
-            out.push_back(p.b);
-            out.push_back(p.g);
-            out.push_back(p.r);
-        }
-        out.resize(rowStart + stride, 0);
-    }
-    return out;
+    return writers::WriteBmp24(image.width, image.height,
+                               [&](int x, int y) { return toRgb(image.at(x, y)); });
 }
 
 Bytes encodeIco(const PalettedIcon& icon)
 {
-    constexpr std::uint32_t kXorSize = kIconSize * kIconSize; // 8 bits a pixel, rows of 32
-    constexpr std::uint32_t kAndStride = 4;                   // 32 bits, already aligned
-    constexpr std::uint32_t kAndSize = kAndStride * kIconSize;
-    constexpr std::uint32_t kDibSize = 40 + 256 * 4 + kXorSize + kAndSize;
-    constexpr std::uint32_t kDirSize = 6 + 16;
-
-    Bytes out;
-    put16(out, 0);
-    put16(out, 1); // an icon, not a cursor
-    put16(out, 1); // one image
-    out.push_back(kIconSize);
-    out.push_back(kIconSize);
-    out.push_back(0); // 0 colours in the directory means 256
-    out.push_back(0);
-    put16(out, 1); // planes
-    put16(out, 8); // bits per pixel
-    put32(out, kDibSize);
-    put32(out, kDirSize);
-
-    // The DIB's height counts both the colour image and the mask.
-    putInfoHeader(out, kIconSize, 2 * kIconSize, 8, kXorSize + kAndSize, 256);
-    for (std::size_t i = 0; i < 256; ++i) {
-        const Pixel8 p = i < icon.palette.size() ? icon.palette[i] : Pixel8{};
-        out.push_back(p.b);
-        out.push_back(p.g);
-        out.push_back(p.r);
-        out.push_back(0);
+    writers::IconImage entry;
+    entry.width = kIconSize;
+    entry.height = kIconSize;
+    // All 256 entries, unused ones black, so every reader sees a full palette.
+    entry.palette.resize(256);
+    for (std::size_t i = 0; i < icon.palette.size() && i < 256; ++i) {
+        entry.palette[i] = toRgb(icon.palette[i]);
     }
-    for (int y = kIconSize - 1; y >= 0; --y) {
-        for (int x = 0; x < kIconSize; ++x) {
-            out.push_back(icon.index[iconIndex(x, y)]);
-        }
-    }
-    // AND mask: a set bit lets the screen show through.
-    for (int y = kIconSize - 1; y >= 0; --y) {
-        std::uint32_t bits = 0;
-        for (int x = 0; x < kIconSize; ++x) {
-            if (!icon.opaque[iconIndex(x, y)]) {
-                bits |= 0x80000000U >> x;
-            }
-        }
-        out.push_back(static_cast<std::uint8_t>(bits >> 24));
-        out.push_back(static_cast<std::uint8_t>(bits >> 16));
-        out.push_back(static_cast<std::uint8_t>(bits >> 8));
-        out.push_back(static_cast<std::uint8_t>(bits));
-    }
-    return out;
+    entry.index = [&](int x, int y) { return icon.index[iconIndex(x, y)]; };
+    entry.transparent = [&](int x, int y) { return !icon.opaque[iconIndex(x, y)]; };
+    return writers::WriteIcon({entry});
 }
 
 std::string hexColour(Pixel8 p)
@@ -798,76 +766,18 @@ std::string encodeXpm(const PalettedIcon& icon)
     return out;
 }
 
-// libjpeg reports errors by calling error_exit, which by default ends the process; ours jumps
-// back here instead. Nothing in this function has a destructor, so the jump skips none.
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void onJpegError(j_common_ptr info)
-{
-    auto* error = reinterpret_cast<JpegError*>(info->err);
-    (*info->err->format_message)(info, error->message);
-    std::longjmp(error->jump, 1);
-}
-
-// Baseline JFIF, YCbCr. fullChroma keeps colour at full resolution (4:4:4) for crisp edges.
-bool compressJpeg(const Image& image, int quality, bool fullChroma, unsigned char** data,
-                  unsigned long* size, char* message)
-{
-    jpeg_compress_struct info{};
-    JpegError error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = onJpegError;
-    if (setjmp(error.jump) != 0) {
-        std::memcpy(message, error.message, JMSG_LENGTH_MAX);
-        jpeg_destroy_compress(&info);
-        return false;
-    }
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, data, size);
-    info.image_width = static_cast<JDIMENSION>(image.width);
-    info.image_height = static_cast<JDIMENSION>(image.height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    info.optimize_coding = TRUE; // smaller files; still baseline Huffman
-    info.density_unit = 1;       // dots per inch
-    info.X_density = 96;
-    info.Y_density = 96;
-    if (fullChroma) {
-        info.comp_info[0].h_samp_factor = 1;
-        info.comp_info[0].v_samp_factor = 1;
-    }
-    jpeg_start_compress(&info, TRUE);
-    static_assert(sizeof(Pixel8) == 3, "rows are handed to libjpeg as packed RGB");
-    while (info.next_scanline < info.image_height) {
-        // libjpeg's interface is not const-correct; it only reads the row.
-        auto* row = const_cast<JSAMPLE*>(
-            reinterpret_cast<const JSAMPLE*>(&image.at(0, static_cast<int>(info.next_scanline))));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return true;
-}
-
+// Baseline JFIF at 96 dpi, YCbCr. fullChroma keeps colour at full resolution (4:4:4) for crisp
+// edges.
 bool encodeJpeg(const Image& image, int quality, bool fullChroma, Bytes& out, std::string& error)
 {
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    std::array<char, JMSG_LENGTH_MAX> message{};
-    const bool ok = compressJpeg(image, quality, fullChroma, &data, &size, message.data());
-    if (ok) {
-        out.assign(data, data + size);
-    } else {
-        error = message.data();
-    }
-    std::free(data); // jpeg_mem_dest allocates with malloc
-    return ok;
+    writers::JpegOptions options;
+    options.quality = quality;
+    options.fullChroma = fullChroma;
+    options.optimizeCoding = true; // smaller files; still baseline Huffman
+    options.dotsPerInch = 96;
+    return writers::WriteJpeg(
+        image.width, image.height, 3, [&](int x, int y) { return toRgb(image.at(x, y)); }, options,
+        out, error);
 }
 
 bool writeFile(const std::filesystem::path& path, const void* data, std::size_t size)

@@ -1,7 +1,9 @@
 #include "bare/BareWindow.h"
 
 #include "Texts.h"
+#include "board/Layout.h"
 #include "board/Rules.h"
+#include "vcl/Color.h"
 
 #include <QPainter>
 
@@ -12,19 +14,17 @@ QString text(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-QColor colourOf(const board::Colour& colour, const QPalette& scheme)
+namespace layout = board::layout;
+
+QRect rectOf(const layout::Rect& r)
 {
-    if (colour.source == board::Colour::Source::SchemeHighlight) {
-        return scheme.color(QPalette::Highlight);
-    }
-    return {static_cast<int>(colour.bgr & 0xFF), static_cast<int>((colour.bgr >> 8) & 0xFF),
-            static_cast<int>((colour.bgr >> 16) & 0xFF)};
+    return {r.left, r.top, r.width, r.height};
 }
 
 // Teilomat's picture places: the wall and the table top stretched, the shelf at its own size.
-const QRect WallRect(848, 0, 449, 569);
-const QPoint ShelfAt(952, 275);
-const QRect TableRect(0, -4, 937, 569);
+const QRect WallRect = rectOf(layout::Wall.place);
+const QPoint ShelfAt = rectOf(layout::Shelf.place).topLeft();
+const QRect TableRect = rectOf(layout::TableTop.place);
 
 } // namespace
 
@@ -33,14 +33,14 @@ BareWindow::BareWindow()
       m_table(QStringLiteral(":/bare/tabletop.bmp"))
 {
     setWindowTitle(QStringLiteral("Bare Qt"));
-    resize(1295, 559);
+    resize(layout::ClientSize.width, layout::ClientSize.height);
 
-    auto button = [this](int top, std::string_view caption) {
+    auto button = [this](const layout::ButtonPlace& place, std::string_view caption) {
         auto* b = new QPushButton(text(caption), this);
-        b->setGeometry(1144, top, 120, 30);
+        b->setGeometry(rectOf(place.place()));
         return b;
     };
-    button(224, Texts::End);
+    button(layout::EndButton, Texts::End);
     for (const board::Strip& row : board::Catalogue) {
         const board::KindInfo& kind = board::info(row.kind);
         auto* strip = new QLabel(this);
@@ -48,15 +48,15 @@ BareWindow::BareWindow()
         strip->setAlignment(Qt::AlignCenter);
         strip->setAutoFillBackground(true);
         QPalette colours = strip->palette();
-        colours.setColor(QPalette::Window, colourOf(kind.colour, colours));
+        colours.setColor(QPalette::Window, vcl::TColor(kind.colour.code()).ToQColor(colours));
         strip->setPalette(colours);
         strip->setGeometry(row.homeLeft, row.homeTop, board::StubWidth, kind.height);
         m_strips[static_cast<std::size_t>(row.number - 1)] = strip;
     }
-    m_values = button(178, Texts::ShowValues);
-    button(132, Texts::TidyUp);
-    button(86, Texts::Frame);
-    button(40, Texts::Instructions);
+    m_values = button(layout::ValuesButton, Texts::ShowValues);
+    button(layout::TidyUpButton, Texts::TidyUp);
+    button(layout::FrameButton, Texts::Frame);
+    button(layout::InstructionsButton, Texts::Instructions);
 }
 
 void BareWindow::paintEvent(QPaintEvent* /*event*/)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QGuiApplication>
+#include <QPalette>
 #include <cstdint>
-
-class QPalette;
 
 namespace vcl {
 
@@ -16,9 +16,9 @@ public:
     constexpr std::uint32_t Value() const { return m_value; }
     constexpr bool IsSchemeColor() const { return (m_value & SchemeBit) != 0; }
     // The colour to paint with; a scheme colour is read from `scheme`.
-    QColor ToQColor(const QPalette& scheme) const;
+    inline QColor ToQColor(const QPalette& scheme) const;
     // The colour to paint with, a scheme colour read from the application's scheme.
-    QColor ToQColor() const;
+    inline QColor ToQColor() const;
     constexpr bool operator==(const TColor&) const = default;
 
     static constexpr std::uint32_t SchemeBit = 0x80000000;
@@ -32,5 +32,30 @@ inline constexpr TColor clWindowText{TColor::SchemeBit | 8};
 inline constexpr TColor clHighlight{TColor::SchemeBit | 13};
 inline constexpr TColor clBtnFace{TColor::SchemeBit | 15};
 inline constexpr TColor clBtnHighlight{TColor::SchemeBit | 20};
+
+inline QColor TColor::ToQColor() const
+{
+    // Only a scheme colour needs the scheme, and only then does it have to exist.
+    return IsSchemeColor() ? ToQColor(QGuiApplication::palette()) : ToQColor(QPalette());
+}
+
+inline QColor TColor::ToQColor(const QPalette& scheme) const
+{
+    if (!IsSchemeColor()) {
+        return {static_cast<int>(m_value & 0xFF), static_cast<int>((m_value >> 8) & 0xFF),
+                static_cast<int>((m_value >> 16) & 0xFF)};
+    }
+    switch (m_value & 0xFF) {
+    case clHighlight.Value() & 0xFF:
+        return scheme.color(QPalette::Highlight);
+    case clBtnFace.Value() & 0xFF:
+        return scheme.color(QPalette::Button);
+    case clBtnHighlight.Value() & 0xFF:
+        return scheme.color(QPalette::Light);
+    case clWindowText.Value() & 0xFF:
+    default:
+        return scheme.color(QPalette::WindowText);
+    }
+}
 
 } // namespace vcl

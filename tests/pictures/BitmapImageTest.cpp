@@ -1,7 +1,6 @@
-#include "vcl/Bitmap.h"
-
 #include "PictureFixtures.h"
 #include "PrintErrorCode.h"
+#include "vcl/Bitmap.h"
 
 #include <functional>
 #include <gtest/gtest.h>

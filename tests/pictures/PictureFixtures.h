@@ -1,7 +1,9 @@
 #pragma once
 
-// Small pictures made in memory for the reader tests and the fuzzing seeds: JPEGs through
-// libjpeg's own compressor, BMPs and icons byte by byte. No Qt, so the seed generator needs none.
+// Small pictures made in memory for the reader tests and the fuzzing seeds, through the same
+// writers the painter uses (tools/writers). No Qt, so the seed generator needs none.
+
+#include "PictureWriters.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,27 +12,15 @@
 
 namespace fixtures {
 
-using Bytes = std::vector<std::uint8_t>;
+using writers::Bytes;
+using writers::IconImage;
+using writers::IndexFn;
+using writers::JpegOptions;
+using writers::PixelFn;
+using writers::Rgb;
 
-struct Rgb {
-    std::uint8_t r = 0;
-    std::uint8_t g = 0;
-    std::uint8_t b = 0;
-    bool operator==(const Rgb&) const = default;
-};
-
-using PixelFn = std::function<Rgb(int x, int y)>;
-using IndexFn = std::function<std::uint8_t(int x, int y)>;
-
-struct JpegOptions {
-    bool progressive = false;
-    int quality = 95;        // 1..100
-    bool arithmetic = false; // arithmetic instead of Huffman coding
-    int restartRows = 0;     // a restart marker every this many MCU rows; 0: none
-    bool fullChroma = false; // colour at full resolution instead of halved both ways
-};
-
-// components: 1 (grey, from the red channel of `pixel`) or 3.
+// components: 1 (grey, from the red channel of `pixel`) or 3. A fixture that cannot be encoded is
+// a broken test: these stop the test program loudly.
 Bytes EncodeJpeg(int width, int height, int components, const PixelFn& pixel,
                  const JpegOptions& options = {});
 // A four-component (CMYK) JPEG, which our reader refuses.
@@ -54,15 +44,6 @@ constexpr std::size_t kColoursUsed = 46;
 Bytes MakeBmp24(int width, int height, const PixelFn& pixel, std::uint32_t infoSize = 40);
 // An 8-bit BI_RGB file with the given palette (biClrUsed = palette size).
 Bytes MakeBmp8(int width, int height, const std::vector<Rgb>& palette, const IndexFn& index);
-
-// One entry of an icon file: an 8-bit palette bitmap with its AND mask (true = transparent).
-struct IconImage {
-    int width = 32;
-    int height = 32;
-    std::vector<Rgb> palette;
-    IndexFn index;
-    std::function<bool(int x, int y)> transparent;
-};
 
 // Offsets inside an icon file with one entry.
 namespace ico {
