@@ -1,4 +1,4 @@
-#include "board/Rules.h"
+#include "Rules.h"
 
 #include <array>
 

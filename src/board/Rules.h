@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/Catalogue.h"
+#include "Catalogue.h"
 
 #include <cstdint>
 #include <span>
