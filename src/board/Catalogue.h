@@ -17,8 +17,8 @@ inline constexpr int UnitLength = 360;
 // Width of every strip resting in the shelf, whatever its kind.
 inline constexpr int StubWidth = 33;
 
-// A colour as the desktop knows it: either a fixed 0x00BBGGRR value (red in the lowest byte) or
-// the desktop scheme's selection colour, which only the window system can resolve.
+// A strip's colour: either a fixed 0x00BBGGRR value (red in the lowest byte) or the selection
+// colour of the desktop's colour scheme, which only the window system can resolve.
 struct Colour {
     enum class Source { Fixed, SchemeHighlight };
     Source source;
@@ -26,8 +26,8 @@ struct Colour {
 
     static constexpr Colour fixed(std::uint32_t value) { return {Source::Fixed, value}; }
     static constexpr Colour schemeHighlight() { return {Source::SchemeHighlight, 0}; }
-    // The colour as one 32-bit code, as the desktop writes colours: the 0x00BBGGRR value, or for
-    // the scheme's selection colour its scheme index (13) with the top bit set.
+    // The colour as one 32-bit code: the 0x00BBGGRR value, or for the scheme's selection colour
+    // the top bit set and the scheme's index for it (13), the encoding vcl::TColor reads.
     constexpr std::uint32_t code() const
     {
         return source == Source::Fixed ? bgr : 0x80000000u | 13u;

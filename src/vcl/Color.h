@@ -7,9 +7,10 @@
 
 namespace vcl {
 
-// A colour as the desktop stores it: 0x00BBGGRR, red in the lowest byte. With the top bit set it
-// names an entry of the desktop's colour scheme instead (its index in the low byte), which is
-// looked up only when the colour is used, so a control follows the scheme it is shown with.
+// A colour as a 32-bit code: 0x00BBGGRR, red in the lowest byte. With the top bit set it names an
+// entry of the colour scheme instead (its index in the low byte: 8 window text, 13 selection, 15
+// button face, 20 button highlight), looked up only when the colour is used, so a control follows
+// the palette it is shown with.
 class TColor {
 public:
     constexpr TColor(std::uint32_t value = 0) : m_value(value) {} // NOLINT: a colour is a number

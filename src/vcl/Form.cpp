@@ -148,9 +148,10 @@ void TForm::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     // The window's own event fires only for its bare area. Over a picture the pointer belongs to
-    // the picture, which has nothing to do with it; and like the desktop, a press hands the pointer
-    // to what was pressed until the buttons are up, so a drag begun on a picture never reaches the
-    // window, not even beyond its edges, while one begun on bare area reaches it everywhere.
+    // the picture, which has nothing to do with it; and a press hands the pointer to what was
+    // pressed until the buttons are up (an implicit grab, as every X11 and Windows program has), so
+    // a drag begun on a picture never reaches the window, not even beyond its edges, while one
+    // begun on bare area reaches it everywhere.
     const bool held = event->buttons() != Qt::NoButton;
     if ((held ? m_pressedOnBare : IsBareArea(at)) && OnMouseMove) {
         OnMouseMove(this, event->modifiers(), at.x(), at.y());
@@ -162,7 +163,7 @@ void TForm::showEvent(QShowEvent* event)
     if (!m_placed) {
         m_placed = true;
         // Centred on the desktop at every start: the whole window, title bar and frame included,
-        // as the desktop centres a window of its own.
+        // on the work area (the screen less panels and docks), as window managers centre windows.
         const QScreen* desktop = screen() ? screen() : QGuiApplication::primaryScreen();
         if (desktop) {
             const QMargins frame = ExpectedFrameMargins(*this);

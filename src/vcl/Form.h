@@ -26,7 +26,7 @@ public:
     std::string Caption() const { return ToUtf8(windowTitle()); }
     void SetCaption(std::string_view caption) { setWindowTitle(ToQString(caption)); }
     // The window's icon, from the Windows icon file built into the program at `resource`; a
-    // failure is reported and leaves the desktop's default icon.
+    // failure is reported and leaves the window manager's default icon.
     void SetIcon(std::string_view resource);
     // The keyboard's Tab order among `controls`, first to last.
     void SetTabOrder(std::initializer_list<QWidget*> controls);

@@ -74,8 +74,8 @@ void TImage::Paint(QPainter& painter)
     }
     const QSize target = m_stretch ? m_bounds.size() : pixels.size();
     if (m_scaled.isNull() || m_scaled.size() != target || m_scaledVersion != m_picture->Version()) {
-        // Nearest-neighbour, like the desktop's own stretch: lines drawn into a picture stay
-        // crisp when it is enlarged.
+        // Nearest-neighbour (each window pixel takes the nearest picture pixel, no smoothing):
+        // lines drawn into a picture stay crisp when it is enlarged.
         m_scaled = target == pixels.size()
                        ? pixels
                        : pixels.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
