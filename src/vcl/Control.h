@@ -36,9 +36,6 @@ void RunCaptionDrag(QWidget& control);
 // Remembers where the last press happened, in global coordinates: the move loop keeps the
 // offset between that point and the control.
 void NotePress(const QMouseEvent& press);
-// Remembers that `control`, which was at `before`, moved or changed size, so that the next
-// visible pause shows it at its new place.
-void NoteGeometryChange(QWidget& control, const QRect& before);
 // Maps a Qt button to ours; false for buttons the program never sees (back, forward, …).
 bool ToMouseButton(Qt::MouseButton button, TMouseButton& out);
 } // namespace detail
@@ -58,9 +55,7 @@ public:
     void SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
     void SetBounds(int left, int top, int width, int height)
     {
-        const QRect before = this->geometry();
         this->setGeometry(left, top, width, height);
-        detail::NoteGeometryChange(*this, before);
     }
 
     // The component name by which the program finds the control.
