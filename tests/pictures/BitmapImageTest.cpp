@@ -1,3 +1,4 @@
+#include "BadInput.h"
 #include "PictureFixtures.h"
 #include "PrintErrorCode.h"
 #include "vcl/Bitmap.h"
@@ -6,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+using badinput::BadCase;
+using badinput::BadInput;
+using badinput::Reader;
 using fixtures::Bytes;
 using fixtures::Rgb;
 using vcl::PictureErrorCode;
@@ -116,96 +120,80 @@ Bytes WithIndexPastPalette()
                               [](int x, int) { return static_cast<std::uint8_t>(x == 2 ? 9 : 0); });
 }
 
-struct BadCase {
-    const char* name;
-    std::function<Bytes()> file;
-    PictureErrorCode code;
-    const char* says; // part of the message
-};
-
-void PrintTo(const BadCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class BmpBad : public ::testing::TestWithParam<BadCase> {};
-
-TEST_P(BmpBad, IsRefusedWithCodeAndMessage)
-{
-    const BadCase& c = GetParam();
-    const auto decoded = vcl::DecodeBmp(c.file());
-    ASSERT_FALSE(decoded);
-    EXPECT_EQ(decoded.error().code, c.code) << decoded.error().message;
-    EXPECT_NE(decoded.error().message.find(c.says), std::string::npos) << decoded.error().message;
-}
-
 using namespace fixtures::bmp;
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, BmpBad,
+    Bmp, BadInput,
     ::testing::Values(
-        BadCase{"ZeroBytes", [] { return Bytes{}; }, PictureErrorCode::Empty, "empty"},
-        BadCase{"Garbage",
+        BadCase{"ZeroBytes", Reader::Bmp, [] { return Bytes{}; }, PictureErrorCode::Empty, "empty"},
+        BadCase{"Garbage", Reader::Bmp,
                 [] {
                     return Bytes{'h', 'e', 'l', 'l', 'o'};
                 },
                 PictureErrorCode::WrongFormat, "not a BMP"},
-        BadCase{"JpegGivenAsBmp", [] { return fixtures::EncodeJpeg(8, 8, 3, Distinct); },
+        BadCase{"JpegGivenAsBmp", Reader::Bmp,
+                [] { return fixtures::EncodeJpeg(8, 8, 3, Distinct); },
                 PictureErrorCode::WrongFormat, "not a BMP"},
-        BadCase{"CutInFileHeader", [] { return Shortened(Valid24(), 9); },
+        BadCase{"CutInFileHeader", Reader::Bmp, [] { return Shortened(Valid24(), 9); },
                 PictureErrorCode::Truncated, "file header"},
-        BadCase{"CutInInfoHeader", [] { return Shortened(Valid24(), 30); },
+        BadCase{"CutInInfoHeader", Reader::Bmp, [] { return Shortened(Valid24(), 30); },
                 PictureErrorCode::Truncated, "info header"},
-        BadCase{"CutInPalette", [] { return Shortened(Valid8(), 14 + 40 + 6); },
+        BadCase{"CutInPalette", Reader::Bmp, [] { return Shortened(Valid8(), 14 + 40 + 6); },
                 PictureErrorCode::Truncated, "palette"},
-        BadCase{"CutInLastRow", [] { return Shortened(Valid24(), Valid24().size() - 1); },
+        BadCase{"CutInLastRow", Reader::Bmp,
+                [] { return Shortened(Valid24(), Valid24().size() - 1); },
                 PictureErrorCode::Truncated, "pixel data"},
         // The file claims to be complete, so the missing part was never there.
-        BadCase{"PixelOffsetPastEnd", [] { return Patched32(Valid24(), kPixelOffset, 0xfffffff0); },
+        BadCase{"PixelOffsetPastEnd", Reader::Bmp,
+                [] { return Patched32(Valid24(), kPixelOffset, 0xfffffff0); },
                 PictureErrorCode::Corrupt, "pixel data"},
-        BadCase{"PixelOffsetInsidePalette", [] { return Patched32(Valid8(), kPixelOffset, 60); },
-                PictureErrorCode::Corrupt, "offset 60"},
-        BadCase{"HugeWidth", [] { return Patched32(Valid24(), kWidth, 0x7fffffff); },
+        BadCase{"PixelOffsetInsidePalette", Reader::Bmp,
+                [] { return Patched32(Valid8(), kPixelOffset, 60); }, PictureErrorCode::Corrupt,
+                "offset 60"},
+        BadCase{"HugeWidth", Reader::Bmp, [] { return Patched32(Valid24(), kWidth, 0x7fffffff); },
                 PictureErrorCode::Unsupported, "too large"},
-        BadCase{"HugeArea",
+        BadCase{"HugeArea", Reader::Bmp,
                 [] { return Patched32(Patched32(Valid24(), kWidth, 16000), kHeight, 16000); },
                 PictureErrorCode::Unsupported, "too large"},
-        BadCase{"ZeroWidth", [] { return Patched32(Valid24(), kWidth, 0); },
+        BadCase{"ZeroWidth", Reader::Bmp, [] { return Patched32(Valid24(), kWidth, 0); },
                 PictureErrorCode::Corrupt, "width 0"},
-        BadCase{"NegativeWidth",
+        BadCase{"NegativeWidth", Reader::Bmp,
                 [] { return Patched32(Valid24(), kWidth, static_cast<std::uint32_t>(-5)); },
                 PictureErrorCode::Corrupt, "width -5"},
-        BadCase{"ZeroHeight", [] { return Patched32(Valid24(), kHeight, 0); },
+        BadCase{"ZeroHeight", Reader::Bmp, [] { return Patched32(Valid24(), kHeight, 0); },
                 PictureErrorCode::Corrupt, "height 0"},
         // -2^31 has no positive counterpart: negating it overflows.
-        BadCase{"MostNegativeHeight", [] { return Patched32(Valid24(), kHeight, 0x80000000u); },
+        BadCase{"MostNegativeHeight", Reader::Bmp,
+                [] { return Patched32(Valid24(), kHeight, 0x80000000u); },
                 PictureErrorCode::Corrupt, "height -2147483648"},
-        BadCase{"HugeTopDownHeight",
+        BadCase{"HugeTopDownHeight", Reader::Bmp,
                 [] { return Patched32(Valid24(), kHeight, static_cast<std::uint32_t>(-100000)); },
                 PictureErrorCode::Unsupported, "too large"},
-        BadCase{"SixteenBits", [] { return Patched16(Valid24(), kBitCount, 16); },
+        BadCase{"SixteenBits", Reader::Bmp, [] { return Patched16(Valid24(), kBitCount, 16); },
                 PictureErrorCode::Unsupported, "16 bits"},
-        BadCase{"ThirtyTwoBits", [] { return Patched16(Valid24(), kBitCount, 32); },
+        BadCase{"ThirtyTwoBits", Reader::Bmp, [] { return Patched16(Valid24(), kBitCount, 32); },
                 PictureErrorCode::Unsupported, "32 bits"},
-        BadCase{"OneBit", [] { return Patched16(Valid24(), kBitCount, 1); },
+        BadCase{"OneBit", Reader::Bmp, [] { return Patched16(Valid24(), kBitCount, 1); },
                 PictureErrorCode::Unsupported, "1 bits"},
-        BadCase{"SevenBits", [] { return Patched16(Valid24(), kBitCount, 7); },
+        BadCase{"SevenBits", Reader::Bmp, [] { return Patched16(Valid24(), kBitCount, 7); },
                 PictureErrorCode::Corrupt, "bit count 7"},
-        BadCase{"Rle8", [] { return Patched32(Valid8(), kCompression, 1); },
+        BadCase{"Rle8", Reader::Bmp, [] { return Patched32(Valid8(), kCompression, 1); },
                 PictureErrorCode::Unsupported, "RLE8"},
-        BadCase{"BitFields", [] { return Patched32(Valid24(), kCompression, 3); },
+        BadCase{"BitFields", Reader::Bmp, [] { return Patched32(Valid24(), kCompression, 3); },
                 PictureErrorCode::Unsupported, "bit fields"},
-        BadCase{"TwoPlanes", [] { return Patched16(Valid24(), kPlanes, 2); },
+        BadCase{"TwoPlanes", Reader::Bmp, [] { return Patched16(Valid24(), kPlanes, 2); },
                 PictureErrorCode::Corrupt, "plane"},
-        BadCase{"CoreHeader", [] { return Patched32(Valid24(), kInfoSize, 12); },
+        BadCase{"CoreHeader", Reader::Bmp, [] { return Patched32(Valid24(), kInfoSize, 12); },
                 PictureErrorCode::Unsupported, "OS/2"},
-        BadCase{"ShortInfoHeader", [] { return Patched32(Valid24(), kInfoSize, 20); },
+        BadCase{"ShortInfoHeader", Reader::Bmp, [] { return Patched32(Valid24(), kInfoSize, 20); },
                 PictureErrorCode::Corrupt, "header size 20"},
-        BadCase{"UnknownInfoHeader", [] { return Patched32(Valid24(), kInfoSize, 64); },
-                PictureErrorCode::Unsupported, "64 bytes"},
-        BadCase{"PaletteTooBig", [] { return Patched32(Valid8(), kColoursUsed, 300); },
+        BadCase{"UnknownInfoHeader", Reader::Bmp,
+                [] { return Patched32(Valid24(), kInfoSize, 64); }, PictureErrorCode::Unsupported,
+                "64 bytes"},
+        BadCase{"PaletteTooBig", Reader::Bmp, [] { return Patched32(Valid8(), kColoursUsed, 300); },
                 PictureErrorCode::Corrupt, "300 colours"},
-        BadCase{"IndexPastPalette", WithIndexPastPalette, PictureErrorCode::Corrupt, "colour 9"}),
+        BadCase{"IndexPastPalette", Reader::Bmp, WithIndexPastPalette, PictureErrorCode::Corrupt,
+                "colour 9"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

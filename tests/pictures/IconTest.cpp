@@ -1,3 +1,4 @@
+#include "BadInput.h"
 #include "PictureFixtures.h"
 #include "PrintErrorCode.h"
 #include "vcl/Bitmap.h"
@@ -6,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+using badinput::BadCase;
+using badinput::BadInput;
+using badinput::Reader;
 using fixtures::Bytes;
 using fixtures::IconImage;
 using fixtures::Rgb;
@@ -105,71 +109,55 @@ Bytes WithPngEntry()
     return bytes;
 }
 
-struct BadCase {
-    const char* name;
-    std::function<Bytes()> file;
-    PictureErrorCode code;
-    const char* says;
-};
-
-void PrintTo(const BadCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class IconBad : public ::testing::TestWithParam<BadCase> {};
-
-TEST_P(IconBad, IsRefusedWithCodeAndMessage)
-{
-    const BadCase& c = GetParam();
-    const auto decoded = vcl::DecodeIcon(c.file());
-    ASSERT_FALSE(decoded);
-    EXPECT_EQ(decoded.error().code, c.code) << decoded.error().message;
-    EXPECT_NE(decoded.error().message.find(c.says), std::string::npos) << decoded.error().message;
-}
-
 using namespace fixtures::ico;
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, IconBad,
+    Icon, BadInput,
     ::testing::Values(
-        BadCase{"ZeroBytes", [] { return Bytes{}; }, PictureErrorCode::Empty, "empty"},
-        BadCase{"Garbage", [] { return Bytes{'G', 'I', 'F', '8', '9', 'a'}; },
+        BadCase{"ZeroBytes", Reader::Icon, [] { return Bytes{}; }, PictureErrorCode::Empty,
+                "empty"},
+        BadCase{"Garbage", Reader::Icon, [] { return Bytes{'G', 'I', 'F', '8', '9', 'a'}; },
                 PictureErrorCode::WrongFormat, "not an icon"},
-        BadCase{"Bmp", [] { return fixtures::MakeBmp24(2, 2, [](int, int) { return Rgb{}; }); },
+        BadCase{"Bmp", Reader::Icon,
+                [] { return fixtures::MakeBmp24(2, 2, [](int, int) { return Rgb{}; }); },
                 PictureErrorCode::WrongFormat, "not an icon"},
-        BadCase{"Cursor", [] { return Patched(Valid(), 2, 2, 2); }, PictureErrorCode::Unsupported,
-                "cursor"},
-        BadCase{"CutInDirectory", [] { return Shortened(Valid(), 4); }, PictureErrorCode::Truncated,
-                "directory"},
-        BadCase{"CutInEntry", [] { return Shortened(Valid(), 15); }, PictureErrorCode::Truncated,
-                "directory"},
-        BadCase{"CutInMask", [] { return Shortened(Valid(), Valid().size() - 10); },
+        BadCase{"Cursor", Reader::Icon, [] { return Patched(Valid(), 2, 2, 2); },
+                PictureErrorCode::Unsupported, "cursor"},
+        BadCase{"CutInDirectory", Reader::Icon, [] { return Shortened(Valid(), 4); },
+                PictureErrorCode::Truncated, "directory"},
+        BadCase{"CutInEntry", Reader::Icon, [] { return Shortened(Valid(), 15); },
+                PictureErrorCode::Truncated, "directory"},
+        BadCase{"CutInMask", Reader::Icon, [] { return Shortened(Valid(), Valid().size() - 10); },
                 PictureErrorCode::Truncated, "truncated"},
-        BadCase{"NoEntries", [] { return Patched(Valid(), kCount, 0, 2); },
+        BadCase{"NoEntries", Reader::Icon, [] { return Patched(Valid(), kCount, 0, 2); },
                 PictureErrorCode::Corrupt, "no entries"},
-        BadCase{"ManyEntriesFewBytes", [] { return Patched(Valid(), kCount, 60000, 2); },
-                PictureErrorCode::Truncated, "60000 entries"},
-        BadCase{"OffsetInsideDirectory", [] { return Patched(Valid(), kEntryOffset, 4, 4); },
-                PictureErrorCode::Corrupt, "inside the directory"},
-        BadCase{"OffsetPastEnd", [] { return Patched(Valid(), kEntryOffset, 0xffffff00, 4); },
+        BadCase{"ManyEntriesFewBytes", Reader::Icon,
+                [] { return Patched(Valid(), kCount, 60000, 2); }, PictureErrorCode::Truncated,
+                "60000 entries"},
+        BadCase{"OffsetInsideDirectory", Reader::Icon,
+                [] { return Patched(Valid(), kEntryOffset, 4, 4); }, PictureErrorCode::Corrupt,
+                "inside the directory"},
+        BadCase{"OffsetPastEnd", Reader::Icon,
+                [] { return Patched(Valid(), kEntryOffset, 0xffffff00, 4); },
                 PictureErrorCode::Truncated, "truncated"},
-        BadCase{"EntryTooSmallForMask",
+        BadCase{"EntryTooSmallForMask", Reader::Icon,
                 [] { return Patched(Valid(), kEntryBytes, 40 + 1024 + 1024, 4); },
                 PictureErrorCode::Corrupt, "mask"},
-        BadCase{"PngEntry", WithPngEntry, PictureErrorCode::Unsupported, "PNG"},
-        BadCase{"HeightNotDoubled",
+        BadCase{"PngEntry", Reader::Icon, WithPngEntry, PictureErrorCode::Unsupported, "PNG"},
+        BadCase{"HeightNotDoubled", Reader::Icon,
                 [] { return Patched(Valid(), kFirstImage + kDibHeight, 33, 4); },
                 PictureErrorCode::Corrupt, "height 33"},
-        BadCase{"TopDown",
+        BadCase{"TopDown", Reader::Icon,
                 [] {
                     return Patched(Valid(), kFirstImage + kDibHeight,
                                    static_cast<std::uint32_t>(-64), 4);
                 },
                 PictureErrorCode::Corrupt, "height -64"},
-        BadCase{"ThirtyTwoBits", [] { return Patched(Valid(), kFirstImage + kDibBitCount, 32, 2); },
+        BadCase{"ThirtyTwoBits", Reader::Icon,
+                [] { return Patched(Valid(), kFirstImage + kDibBitCount, 32, 2); },
                 PictureErrorCode::Unsupported, "32 bits"},
-        BadCase{"HugeWidth", [] { return Patched(Valid(), kFirstImage + 4, 0x40000000, 4); },
+        BadCase{"HugeWidth", Reader::Icon,
+                [] { return Patched(Valid(), kFirstImage + 4, 0x40000000, 4); },
                 PictureErrorCode::Unsupported, "too large"}),
     [](const auto& info) { return std::string(info.param.name); });
 

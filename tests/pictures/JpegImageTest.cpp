@@ -1,5 +1,6 @@
 #include "vcl/JpegImage.h"
 
+#include "BadInput.h"
 #include "PictureFixtures.h"
 #include "PrintErrorCode.h"
 
@@ -7,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+using badinput::BadCase;
+using badinput::BadInput;
+using badinput::Reader;
 using fixtures::Bytes;
 using fixtures::Rgb;
 using vcl::PictureErrorCode;
@@ -252,68 +256,35 @@ Bytes Text(const char* text)
     return Bytes(text, text + std::char_traits<char>::length(text));
 }
 
-struct BadCase {
-    const char* name;
-    std::function<Bytes()> data;
-    bool headerFails; // false: only the pixel data is bad
-    PictureErrorCode code;
-    const char* says; // part of the message
-};
-
-void PrintTo(const BadCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class JpegBadInput : public ::testing::TestWithParam<BadCase> {};
-
-TEST_P(JpegBadInput, IsReportedWithCodeAndMessage)
-{
-    const BadCase& c = GetParam();
-    const Bytes data = c.data();
-    const auto header = vcl::ReadJpegHeader(data);
-    ASSERT_EQ(header.has_value(), !c.headerFails);
-    if (c.headerFails) {
-        EXPECT_EQ(header.error().code, c.code) << header.error().message;
-        EXPECT_NE(header.error().message.find(c.says), std::string::npos) << header.error().message;
-    }
-    for (PixelDepth depth : {PixelDepth::TrueColour, PixelDepth::Palette8}) {
-        const auto decoded = vcl::DecodeJpeg(data, depth);
-        ASSERT_FALSE(decoded);
-        EXPECT_EQ(decoded.error().code, c.code) << decoded.error().message;
-        EXPECT_NE(decoded.error().message.find(c.says), std::string::npos)
-            << decoded.error().message;
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Inputs, JpegBadInput,
+    Jpeg, BadInput,
     ::testing::Values(
-        BadCase{"ZeroBytes", [] { return Bytes{}; }, true, PictureErrorCode::Empty, "empty"},
-        BadCase{"Garbage", [] { return Text("this is not a picture at all"); }, true,
+        BadCase{"ZeroBytes", Reader::Jpeg, [] { return Bytes{}; }, PictureErrorCode::Empty,
+                "empty"},
+        BadCase{"Garbage", Reader::Jpeg, [] { return Text("this is not a picture at all"); },
                 PictureErrorCode::WrongFormat, "not a JPEG file"},
-        BadCase{"Png",
+        BadCase{"Png", Reader::Jpeg,
                 [] {
                     return Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
                                  'I',  'H', 'D', 'R', 0,    0,    0,    1,    0, 0, 0, 1};
                 },
-                true, PictureErrorCode::WrongFormat, "looks like a PNG"},
-        BadCase{"Bmp",
+                PictureErrorCode::WrongFormat, "looks like a PNG"},
+        BadCase{"Bmp", Reader::Jpeg,
                 [] { return fixtures::MakeBmp24(4, 4, [](int, int) {
                          return Rgb{1, 2, 3};
                      }); },
-                true, PictureErrorCode::WrongFormat, "looks like a BMP"},
-        BadCase{"SideOverOurLimit", [] { return WithDeclaredSize(20000, 16); }, true,
+                PictureErrorCode::WrongFormat, "looks like a BMP"},
+        BadCase{"SideOverOurLimit", Reader::Jpeg, [] { return WithDeclaredSize(20000, 16); },
                 PictureErrorCode::Unsupported, "too large"},
-        BadCase{"PixelsOverOurLimit", [] { return WithDeclaredSize(10000, 10000); }, true,
+        BadCase{"PixelsOverOurLimit", Reader::Jpeg, [] { return WithDeclaredSize(10000, 10000); },
                 PictureErrorCode::Unsupported, "too large"},
-        BadCase{"OverLibjpegLimit", [] { return WithDeclaredSize(65535, 65535); }, true,
+        BadCase{"OverLibjpegLimit", Reader::Jpeg, [] { return WithDeclaredSize(65535, 65535); },
                 PictureErrorCode::Unsupported, "Maximum supported image dimension"},
-        BadCase{"ZeroWidth", [] { return WithDeclaredSize(0, 16); }, true,
+        BadCase{"ZeroWidth", Reader::Jpeg, [] { return WithDeclaredSize(0, 16); },
                 PictureErrorCode::Corrupt, "corrupt"},
-        BadCase{"Cmyk", [] { return fixtures::EncodeCmykJpeg(16, 16); }, true,
+        BadCase{"Cmyk", Reader::Jpeg, [] { return fixtures::EncodeCmykJpeg(16, 16); },
                 PictureErrorCode::Unsupported, "4 colour components"},
-        BadCase{"StrayMarkerInScan", WithBadScan, false, PictureErrorCode::Corrupt,
+        BadCase{"StrayMarkerInScan", Reader::JpegPixels, WithBadScan, PictureErrorCode::Corrupt,
                 "Corrupt JPEG data"}),
     [](const auto& info) { return std::string(info.param.name); });
 
