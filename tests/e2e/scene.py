@@ -195,6 +195,27 @@ def assert_centred(test, app):
     test.assertLessEqual(abs(off_y), 2, f"window frame {outer} in the work area {(area_x, area_y, area_w, area_h)}")
 
 
+def await_new_instance(test, old, timeout=20.0):
+    """After "aufräumen" was clicked in `old`: the new instance's App, its window found, once the old
+    one has exited with status 0. The new instance is ended when the test is cleaned up."""
+    session = old.session
+
+    def new_window():
+        # The old window may go while we look: a window that has gone has no pid.
+        for wid in session.visible_windows("^Teilomat$"):
+            pid = session.window_pid(wid)
+            if pid not in (None, old.pid):
+                return wid, pid
+        return None
+
+    wid, pid = wait_until(new_window, timeout, "a window of a new process titled Teilomat")
+    new = session.adopt(pid)
+    test.addCleanup(new.end)
+    new.use_window(wid)
+    test.assertEqual(old.exit_code(timeout=20), 0, old.output())
+    return new
+
+
 class ProgramTest(unittest.TestCase):
     """One X session for the whole class; every test starts the program afresh and ends it."""
 

@@ -158,20 +158,7 @@ class PlayTest(scene.ProgramTest):
             name="play_before_tidy_up")
 
         old.click(*scene.button_centre("aufräumen"))
-
-        def new_window():
-            # The old window may go while we look: a window that has gone has no pid.
-            for wid in self.session.visible_windows("^Teilomat$"):
-                pid = self.session.window_pid(wid)
-                if pid not in (None, old.pid):
-                    return wid, pid
-            return None
-
-        wid, pid = wait_until(new_window, 20, "a window of a new process titled Teilomat")
-        new = self.session.adopt(pid)
-        self.addCleanup(new.end)
-        new.use_window(wid)
-        self.assertEqual(old.exit_code(timeout=15), 0, old.output())
+        new = scene.await_new_instance(self, old)
 
         scene.settled(new, lambda s: scene.strips_not_home(s) + sorted(scene.frame_lines(s)) + [
             f"strip {n} captioned" for n in scene.STRIPS if scene.label_pixels(s, n)],

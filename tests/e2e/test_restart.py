@@ -7,15 +7,14 @@ working and is started only once; one that never becomes ready ends when the old
 
 import os
 import shutil
-import time
 import signal
 import stat
 import tempfile
-import unittest
+import time
 
 import probes
 import scene
-from x11harness import XSession, main, program, wait_until
+from x11harness import main, program, wait_until
 
 ROUNDS = 30
 TIDY_UP = scene.button_centre("aufräumen")
@@ -36,17 +35,16 @@ def first_look_problems(shot):
     return problems
 
 
-class RestartTest(unittest.TestCase):
+class RestartTest(scene.ProgramTest):
     @classmethod
     def setUpClass(cls):
-        cls.session = XSession().__enter__()
-        cls.addClassCleanup(cls.session.close)
+        super().setUpClass()
         cls.pinger = probes.Pinger(cls.session.display)
         cls.addClassCleanup(cls.pinger.close)
 
     # -- helpers
 
-    def start(self, exe):
+    def start_file(self, exe):
         app, _ = scene.start_program(self.session, exe)
         self.addCleanup(app.end)
         return app
@@ -85,25 +83,7 @@ class RestartTest(unittest.TestCase):
         with 0."""
         steps = [("move", *TIDY_UP)] + [("click", 1)] * clicks
         probes.gesture(self.session, self.origin(old), *steps)
-        return self.tidy_up_result(old)
-
-    def tidy_up_result(self, old, timeout=20):
-        """The new instance of a tidy-up already clicked, its window found, after the old one exited with
-        0."""
-
-        def new_window():
-            for wid in self.session.visible_windows("^Teilomat$"):
-                pid = self.session.window_pid(wid)
-                if pid and pid != old.pid:
-                    return wid, pid
-            return None
-
-        wid, pid = wait_until(new_window, timeout, "a window of a new instance")
-        new = self.session.adopt(pid)
-        self.addCleanup(new.end)
-        new.use_window(wid)
-        self.assertEqual(old.exit_code(timeout=20), 0, old.output())
-        return new
+        return scene.await_new_instance(self, old)
 
     def check_failed_start(self, app, wid, number):
         """Clicks "aufräumen" while the program file cannot start and checks that nothing changes but
@@ -134,7 +114,7 @@ class RestartTest(unittest.TestCase):
 
     def test_thirty_restarts_leave_one_fresh_window_and_nothing_else(self):
         exe = program()
-        app = self.start(exe)
+        app = self.start_file(exe)
         self.settle(app)
         first_descriptors = probes.descriptors(app.pid)
         for round_ in range(ROUNDS):
@@ -191,7 +171,7 @@ class RestartTest(unittest.TestCase):
             os.replace(staged, copy)
 
         put()
-        app = self.start(copy)
+        app = self.start_file(copy)
         wid = app.window()
         breakers = [
             ("missing", lambda: os.remove(copy)),
@@ -257,7 +237,7 @@ class RestartTest(unittest.TestCase):
         app, marker = self.start_held("8")
         frozen = self.click_tidy_up_and_check_the_window_works(app, 0)
         self.assertFalse(os.path.exists(marker), "the new instance did not start")
-        new = self.tidy_up_result(app, timeout=30)
+        new = scene.await_new_instance(self, app, timeout=30)
         scene.settled(new, first_look_problems, "the new window's first state", timeout=20)
         self.assertEqual(self.program_pids(program()), [new.pid])
         print(f"\nrestart: the old window answered {frozen * 1000:.0f} ms after the click while the new "
