@@ -11,7 +11,10 @@ using badinput::BadCase;
 using badinput::BadInput;
 using badinput::Reader;
 using fixtures::Bytes;
+using fixtures::Patched16;
+using fixtures::Patched32;
 using fixtures::Rgb;
+using fixtures::Shortened;
 using vcl::PictureErrorCode;
 
 namespace {
@@ -93,24 +96,6 @@ Bytes Valid24()
 Bytes Valid8()
 {
     return fixtures::MakeBmp8(5, 3, kPalette, PaletteIndex);
-}
-
-Bytes Patched32(Bytes bytes, std::size_t at, std::uint32_t value)
-{
-    fixtures::Put32(bytes, at, value);
-    return bytes;
-}
-
-Bytes Patched16(Bytes bytes, std::size_t at, std::uint16_t value)
-{
-    fixtures::Put16(bytes, at, value);
-    return bytes;
-}
-
-Bytes Shortened(Bytes bytes, std::size_t size)
-{
-    bytes.resize(size);
-    return bytes;
 }
 
 // Four palette entries, but the last column uses entry 9.

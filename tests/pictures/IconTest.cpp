@@ -12,7 +12,10 @@ using badinput::BadInput;
 using badinput::Reader;
 using fixtures::Bytes;
 using fixtures::IconImage;
+using fixtures::Patched16;
+using fixtures::Patched32;
 using fixtures::Rgb;
+using fixtures::Shortened;
 using vcl::PictureErrorCode;
 
 namespace {
@@ -84,22 +87,6 @@ Bytes Valid()
     return fixtures::MakeIcon({Disc(32)});
 }
 
-Bytes Patched(Bytes bytes, std::size_t at, std::uint32_t value, int size)
-{
-    if (size == 2) {
-        fixtures::Put16(bytes, at, static_cast<std::uint16_t>(value));
-    } else {
-        fixtures::Put32(bytes, at, value);
-    }
-    return bytes;
-}
-
-Bytes Shortened(Bytes bytes, std::size_t size)
-{
-    bytes.resize(size);
-    return bytes;
-}
-
 // The single entry's bitmap replaced by the start of a PNG file.
 Bytes WithPngEntry()
 {
@@ -121,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Bmp", Reader::Icon,
                 [] { return fixtures::MakeBmp24(2, 2, [](int, int) { return Rgb{}; }); },
                 PictureErrorCode::WrongFormat, "not an icon"},
-        BadCase{"Cursor", Reader::Icon, [] { return Patched(Valid(), 2, 2, 2); },
+        BadCase{"Cursor", Reader::Icon, [] { return Patched16(Valid(), 2, 2); },
                 PictureErrorCode::Unsupported, "cursor"},
         BadCase{"CutInDirectory", Reader::Icon, [] { return Shortened(Valid(), 4); },
                 PictureErrorCode::Truncated, "directory"},
@@ -129,35 +116,35 @@ INSTANTIATE_TEST_SUITE_P(
                 PictureErrorCode::Truncated, "directory"},
         BadCase{"CutInMask", Reader::Icon, [] { return Shortened(Valid(), Valid().size() - 10); },
                 PictureErrorCode::Truncated, "truncated"},
-        BadCase{"NoEntries", Reader::Icon, [] { return Patched(Valid(), kCount, 0, 2); },
+        BadCase{"NoEntries", Reader::Icon, [] { return Patched16(Valid(), kCount, 0); },
                 PictureErrorCode::Corrupt, "no entries"},
         BadCase{"ManyEntriesFewBytes", Reader::Icon,
-                [] { return Patched(Valid(), kCount, 60000, 2); }, PictureErrorCode::Truncated,
+                [] { return Patched16(Valid(), kCount, 60000); }, PictureErrorCode::Truncated,
                 "60000 entries"},
         BadCase{"OffsetInsideDirectory", Reader::Icon,
-                [] { return Patched(Valid(), kEntryOffset, 4, 4); }, PictureErrorCode::Corrupt,
+                [] { return Patched32(Valid(), kEntryOffset, 4); }, PictureErrorCode::Corrupt,
                 "inside the directory"},
         BadCase{"OffsetPastEnd", Reader::Icon,
-                [] { return Patched(Valid(), kEntryOffset, 0xffffff00, 4); },
+                [] { return Patched32(Valid(), kEntryOffset, 0xffffff00); },
                 PictureErrorCode::Truncated, "truncated"},
         BadCase{"EntryTooSmallForMask", Reader::Icon,
-                [] { return Patched(Valid(), kEntryBytes, 40 + 1024 + 1024, 4); },
+                [] { return Patched32(Valid(), kEntryBytes, 40 + 1024 + 1024); },
                 PictureErrorCode::Corrupt, "mask"},
         BadCase{"PngEntry", Reader::Icon, WithPngEntry, PictureErrorCode::Unsupported, "PNG"},
         BadCase{"HeightNotDoubled", Reader::Icon,
-                [] { return Patched(Valid(), kFirstImage + kDibHeight, 33, 4); },
+                [] { return Patched32(Valid(), kFirstImage + kDibHeight, 33); },
                 PictureErrorCode::Corrupt, "height 33"},
         BadCase{"TopDown", Reader::Icon,
                 [] {
-                    return Patched(Valid(), kFirstImage + kDibHeight,
-                                   static_cast<std::uint32_t>(-64), 4);
+                    return Patched32(Valid(), kFirstImage + kDibHeight,
+                                     static_cast<std::uint32_t>(-64));
                 },
                 PictureErrorCode::Corrupt, "height -64"},
         BadCase{"ThirtyTwoBits", Reader::Icon,
-                [] { return Patched(Valid(), kFirstImage + kDibBitCount, 32, 2); },
+                [] { return Patched16(Valid(), kFirstImage + kDibBitCount, 32); },
                 PictureErrorCode::Unsupported, "32 bits"},
         BadCase{"HugeWidth", Reader::Icon,
-                [] { return Patched(Valid(), kFirstImage + 4, 0x40000000, 4); },
+                [] { return Patched32(Valid(), kFirstImage + 4, 0x40000000); },
                 PictureErrorCode::Unsupported, "too large"}),
     [](const auto& info) { return std::string(info.param.name); });
 

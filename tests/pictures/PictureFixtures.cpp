@@ -74,6 +74,24 @@ void Put32(Bytes& bytes, std::size_t at, std::uint32_t value)
     Put16(bytes, at + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
+Bytes Patched16(Bytes bytes, std::size_t at, std::uint16_t value)
+{
+    Put16(bytes, at, value);
+    return bytes;
+}
+
+Bytes Patched32(Bytes bytes, std::size_t at, std::uint32_t value)
+{
+    Put32(bytes, at, value);
+    return bytes;
+}
+
+Bytes Shortened(Bytes bytes, std::size_t size)
+{
+    bytes.resize(size);
+    return bytes;
+}
+
 std::size_t FindMarker(const Bytes& jpeg, std::uint8_t code)
 {
     for (std::size_t i = 0; i + 1 < jpeg.size(); ++i) {

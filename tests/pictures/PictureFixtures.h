@@ -62,6 +62,11 @@ Bytes MakeIcon(const std::vector<IconImage>& images);
 // Little-endian patches for damaging a file.
 void Put16(Bytes& bytes, std::size_t at, std::uint16_t value);
 void Put32(Bytes& bytes, std::size_t at, std::uint32_t value);
+// The same as copies, for tables of damaged files.
+Bytes Patched16(Bytes bytes, std::size_t at, std::uint16_t value);
+Bytes Patched32(Bytes bytes, std::size_t at, std::uint32_t value);
+// The first `size` bytes.
+Bytes Shortened(Bytes bytes, std::size_t size);
 
 // Offset of the first marker 0xFF `code` in a JPEG; kNotFound if there is none.
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
