@@ -36,6 +36,7 @@ void RunCaptionDrag(QWidget& control);
 // Remembers where the last press happened, in global coordinates: the move loop keeps the
 // offset between that point and the control.
 void NotePress(const QMouseEvent& press);
+QPointF LastPress();
 // Maps a Qt button to ours; false for buttons the program never sees (back, forward, …).
 bool ToMouseButton(Qt::MouseButton button, TMouseButton& out);
 } // namespace detail
@@ -70,6 +71,9 @@ public:
     void SetVisible(bool visible) { this->setVisible(visible); }
     void BringToFront() { this->raise(); }
 
+    // WM_NCLBUTTONDOWN with HTCAPTION runs the move loop, gripping the control where the last press
+    // handed to an OnMouseDown happened (the press whose handler sends the message); lParam is
+    // ignored. Returns once the left button is up.
     long Perform(unsigned message, int wParam, long /*lParam*/)
     {
         if (message == WM_NCLBUTTONDOWN && wParam == HTCAPTION) {

@@ -1,7 +1,7 @@
 // The modal move loop a press on a title bar starts: the control follows the pointer, keeping the
-// offset the press had, until the left button is released. Like the desktop does for child
-// windows, the pointer is held inside the parent's client area meanwhile, so a control can never
-// be dropped where no part of it can be pressed again.
+// offset the press had, until the left button is released. Meanwhile the pointer is held inside
+// the parent's client area (as Windows confines the pointer while it moves a child window), so a
+// control can never be dropped where no part of it can be pressed again.
 #include "vcl/Control.h"
 
 #include <QCursor>
@@ -15,8 +15,6 @@ namespace vcl {
 
 namespace {
 
-QPointF g_lastPress;
-
 QPoint clampTo(const QRect& area, QPoint p)
 {
     return {std::clamp(p.x(), area.left(), area.right()),
@@ -29,8 +27,9 @@ public:
     // reached the control through another button held since a press on it: the control then
     // takes its own nearest point as the grip, so that it stays under the held pointer.
     explicit MoveLoop(QWidget& control)
-        : m_control(&control), m_grip(clampTo(QRect(QPoint(0, 0), control.size()),
-                                              mapToParent(g_lastPress.toPoint()) - control.pos()))
+        : m_control(&control),
+          m_grip(clampTo(QRect(QPoint(0, 0), control.size()),
+                         mapToParent(detail::LastPress().toPoint()) - control.pos()))
     {}
 
     void Run()
@@ -121,36 +120,7 @@ private:
 
 } // namespace
 
-void ReleaseCapture()
-{
-    if (QWidget* grabber = QWidget::mouseGrabber()) {
-        grabber->releaseMouse();
-    }
-}
-
 namespace detail {
-
-void NotePress(const QMouseEvent& press)
-{
-    g_lastPress = press.globalPosition();
-}
-
-bool ToMouseButton(Qt::MouseButton button, TMouseButton& out)
-{
-    switch (button) {
-    case Qt::LeftButton:
-        out = TMouseButton::mbLeft;
-        return true;
-    case Qt::RightButton:
-        out = TMouseButton::mbRight;
-        return true;
-    case Qt::MiddleButton:
-        out = TMouseButton::mbMiddle;
-        return true;
-    default:
-        return false;
-    }
-}
 
 void RunCaptionDrag(QWidget& control)
 {
