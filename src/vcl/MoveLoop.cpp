@@ -25,9 +25,12 @@ QPoint clampTo(const QRect& area, QPoint p)
 
 class MoveLoop : public QObject {
 public:
+    // The press is mostly on the control. It may lie anywhere, even beyond the window, when it
+    // reached the control through another button held since a press on it: the control then
+    // takes its own nearest point as the grip, so that it stays under the held pointer.
     explicit MoveLoop(QWidget& control)
-        : m_control(&control), m_startPos(control.pos()),
-          m_startPointer(mapToParent(g_lastPress.toPoint()))
+        : m_control(&control), m_grip(clampTo(QRect(QPoint(0, 0), control.size()),
+                                              mapToParent(g_lastPress.toPoint()) - control.pos()))
     {}
 
     void Run()
@@ -107,12 +110,11 @@ private:
                 QCursor::setPos(parent->mapToGlobal(held));
             }
         }
-        m_control->move(m_startPos + (pointer - m_startPointer));
+        m_control->move(pointer - m_grip);
     }
 
     QPointer<QWidget> m_control;
-    QPoint m_startPos;
-    QPoint m_startPointer;
+    QPoint m_grip; // the point of the control that follows the pointer, in its own coordinates
     QEventLoop m_loop;
     bool m_over = false;
 };
