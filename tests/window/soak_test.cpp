@@ -1288,6 +1288,38 @@ private slots:
         QCOMPARE(s->width(), board::expandedWidth(board::Catalogue[4].kind));
     }
 
+    // A press that a strip takes never reaches the window, so the moves while its button is held
+    // are no drag begun on the window's bare area, whatever an earlier press was on: they never
+    // stretch the pictures. (Here the earlier press is on the few rows at the bottom that the
+    // stretched table top leaves bare, then the window grows again.)
+    void dragBegunOnAStripNeverStretchesThePictures_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::newRow("middle") << Qt::MiddleButton;
+        QTest::newRow("right") << Qt::RightButton;
+    }
+
+    void dragBegunOnAStripNeverStretchesThePictures()
+    {
+        QFETCH(Qt::MouseButton, button);
+        enlargeTo(QSize(1600, 800));
+        const QPoint bare(300, 798);
+        QVERIFY(form->IsBareArea(bare));
+        play({moveTo(bare), press(Qt::BackButton, bare), release(Qt::BackButton, bare)});
+        form->resize(1700, 900);
+        QTRY_COMPARE(form->size(), QSize(1700, 900));
+        const QRect wall = form->Image2->BoundsRect();
+        const QPoint on = strip(1)->geometry().center();
+        const QPoint table(300, 300);
+        play({moveTo(on), press(button, on), moveTo(table), release(button, table)});
+        settle();
+        QEXPECT_FAIL("",
+                     "the window keeps whether the last press it saw was on bare area, and a "
+                     "press a strip takes never reaches it (vcl/Form.cpp)",
+                     Continue);
+        QCOMPARE(form->Image2->BoundsRect(), wall);
+    }
+
     // Memory in the largest window the play makes, its pictures stretched to it: the pictures and
     // the window's buffer are then as large as they ever get, so two such readings differ only by
     // what the play itself kept.
