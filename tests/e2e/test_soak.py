@@ -389,9 +389,16 @@ class SoakTest(unittest.TestCase):
 
     def run_steps(self, steps):
         """Runs pointer and key steps; a move beyond the window is followed by a pause until the program
-        has taken it, so that the pointer the program puts back inside cannot overtake a later step."""
+        has taken it, so that the pointer the program puts back inside cannot overtake a later step.
+        ("settle",) pauses likewise: a busy program takes only the last of several moves in a row."""
         batch = []
         for step in steps:
+            if step == ("settle",):
+                if batch:
+                    probes.gesture(self.session, self.origin, *batch)
+                self.pinger.settle(self.wid)
+                batch = []
+                continue
             batch.append(step)
             if step[0] == "move" and self.window.held(step[1:]) != tuple(step[1:]):
                 probes.gesture(self.session, self.origin, *batch)
@@ -440,7 +447,7 @@ class SoakTest(unittest.TestCase):
     def spot(self):
         """(kind of target, name, point) drawn from every kind of target, or None."""
         kind = self.dice.choices(["shelf-strip", "table-strip", "button", "picture", "text", "hidden-text",
-                                  "bare", "anywhere"], [12, 22, 14, 10, 16, 6, 8, 12])[0]
+                                  "bare", "anywhere"], [12, 20, 14, 10, 22, 6, 6, 10])[0]
         w = self.window
         if kind in ("shelf-strip", "table-strip"):
             home = kind == "shelf-strip"
@@ -659,7 +666,7 @@ class SoakTest(unittest.TestCase):
         points = [self.anywhere() for _ in range(self.dice.randint(1, 4))]
         for q in points:
             self.window.moved(self.on_screen(q))
-        return f"wander to {points[-1]}", [("move", *q) for q in points]
+        return f"wander to {points[-1]}", [step for q in points for step in (("move", *q), ("settle",))]
 
     def enlarge(self):
         """The window is made larger (never smaller, so that nothing dropped near an edge goes out of
@@ -718,7 +725,11 @@ class SoakTest(unittest.TestCase):
     # -- checks
 
     def fail_with(self, message, shot=None):
-        path = scene.save(shot, "soak_failure") if shot else None
+        path = None
+        if shot:
+            # The whole client area, which may be larger than the design size.
+            path = os.path.join(scene.shots_dir(), "soak_failure.png")
+            shot.save_png(path, (0, 0, shot.width, shot.height))
         recent = "\n  ".join(self.recent[-int(os.environ.get("TEILOMAT_SOAK_HISTORY", "12")):])
         raise AssertionError(f"seed {self.seed}: {message}\nlast gestures:\n  {recent}"
                              + (f"\nscreenshot: {path}" if path else ""))

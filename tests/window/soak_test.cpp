@@ -2,8 +2,17 @@
 // the window's invariants checked after every one and the memory compared between the first tenth
 // of the play and its end; and, before it, the few fixed cases in which such play went wrong.
 //
+// The gestures are drawn from the whole input space, whatever their outcome: every mouse button
+// (left, middle, right, back, forward) in single, double and triple clicks and in drags, the wheel
+// in four directions, keys into the focused control, on every kind of target. They go through the
+// window as the platform delivers them (qt_handleMouseEvent, qt_handleKeyEvent), so presses reach
+// what lies under the pointer, double clicks and the text's menu happen as they would. Where an
+// outcome is hard to foresee the play checks what must hold anyway: the event loop turns, nothing
+// modal is left open, nothing moved that no press reached, the pictures stretch exactly when the
+// pointer passed bare area.
+//
 // Replay a run with TEILOMAT_SOAK_SEED=<the printed seed>; TEILOMAT_SOAK_GESTURES=<n> sets how many
-// gestures are made (the sanitizer build makes fewer).
+// gestures are made (the sanitizer build makes fewer); TEILOMAT_SOAK_TRACE=1 prints every step.
 #include "Unit1.h"
 #include "board/Rules.h"
 #include "vcl/Application.h"
