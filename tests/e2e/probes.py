@@ -235,7 +235,8 @@ def client_shot(session, geometry):
 def gesture(session, origin, *steps):
     """Runs steps through XTest in one xdotool run: ("move", x, y) in client coordinates relative to
     origin (the client area's screen position; points off the screen are held at its edge, as the X
-    server holds the pointer), ("down", button), ("up", button) and ("click", button). The X server has
+    server holds the pointer), ("down", button), ("up", button), ("click", button) and ("key", keysym)
+    (an xdotool key name such as "adiaeresis" or "ctrl+v", typed into whatever has the focus). The X server has
     taken every step by the time this returns (xdotool waits for it as it closes its connection)."""
     args = []
     for step in steps:
@@ -245,6 +246,8 @@ def gesture(session, origin, *steps):
             args += ["mousemove", str(x), str(y)]
         elif step[0] in ("down", "up", "click"):
             args += [{"down": "mousedown", "up": "mouseup", "click": "click"}[step[0]], str(step[1])]
+        elif step[0] == "key":
+            args += ["key", step[1]]
         else:
             raise ValueError(f"unknown gesture step {step!r}")
     session.run("xdotool", *args)

@@ -2,17 +2,29 @@
 // the window's invariants checked after every one and the memory compared between the first tenth
 // of the play and its end; and, before it, the few fixed cases in which such play went wrong.
 //
+// The gestures are drawn from the whole input space, whatever their outcome: every mouse button
+// (left, middle, right, back, forward) in single, double and triple clicks and in drags, the wheel
+// in four directions, keys into the focused control, on every kind of target. They go through the
+// window as the platform delivers them (qt_handleMouseEvent, qt_handleKeyEvent), so presses reach
+// what lies under the pointer, double clicks and the text's menu happen as they would. Where an
+// outcome is hard to foresee the play checks what must hold anyway: the event loop turns, nothing
+// modal is left open, nothing moved that no press reached, the pictures stretch exactly when the
+// pointer passed bare area.
+//
 // Replay a run with TEILOMAT_SOAK_SEED=<the printed seed>; TEILOMAT_SOAK_GESTURES=<n> sets how many
-// gestures are made (the sanitizer build makes fewer).
+// gestures are made (the sanitizer build makes fewer); TEILOMAT_SOAK_TRACE=1 prints every step.
 #include "Unit1.h"
 #include "board/Rules.h"
 #include "vcl/Application.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QtTest>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <malloc.h>
@@ -265,11 +277,379 @@ private:
         QTest::mousePress(target, Qt::LeftButton, {}, local);
     }
 
-    // A press and release of `button` at `p`, delivered to whatever lies there.
-    void click(QPoint p, Qt::MouseButton button)
+    // ---- input as the window system delivers it ----
+    //
+    // Every gesture of the play is a list of steps sent through the window, as the platform sends
+    // them: a press goes to whatever lies under the pointer, the moves and the release to what was
+    // pressed, two presses close in time and place make a double click (and a right press on the
+    // text its menu), keys go to the focused control or to an open menu.
+
+    struct Step {
+        enum class Kind { Move, Press, Release, LostRelease, Wheel, Key };
+        Kind kind = Kind::Move;
+        QPoint at;                             // window coordinates
+        Qt::MouseButton button = Qt::NoButton; // Press, Release, LostRelease
+        QPoint angle;                          // Wheel, in eighths of a degree
+        int key = 0;                           // Key: pressed and released
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    using Steps = std::vector<Step>;
+
+    static Step pointerStep(Step::Kind kind, QPoint p, Qt::MouseButton b = Qt::NoButton)
     {
-        QWidget* target = targetAt(p);
-        QTest::mouseClick(target, button, {}, target->mapFrom(form, p));
+        Step s;
+        s.kind = kind;
+        s.at = p;
+        s.button = b;
+        return s;
+    }
+    static Step moveTo(QPoint p) { return pointerStep(Step::Kind::Move, p); }
+    static Step press(Qt::MouseButton b, QPoint p) { return pointerStep(Step::Kind::Press, p, b); }
+    static Step release(Qt::MouseButton b, QPoint p)
+    {
+        return pointerStep(Step::Kind::Release, p, b);
+    }
+    static Step turn(QPoint p, QPoint angle)
+    {
+        Step s = pointerStep(Step::Kind::Wheel, p);
+        s.angle = angle;
+        return s;
+    }
+    static Step key(int k, const QString& text, Qt::KeyboardModifiers m = {})
+    {
+        Step s;
+        s.kind = Step::Kind::Key;
+        s.key = k;
+        s.modifiers = m;
+        s.text = text;
+        return s;
+    }
+
+    // What the steps hold down, and what the play may therefore change.
+    Qt::MouseButtons held;
+    ulong clockMs = 0;                // timestamp of the last step
+    QPoint lastPointer{-1, -1};       // where the last pointer step was
+    QWidget* firstPressed = nullptr;  // what the first of the buttons held went down on
+    bool pressedOnBare = false;       // ... and whether that was bare area
+    bool moveLoopMayRun = false;      // ... and whether it was a left press that starts a move
+    bool mustStretch = false;         // the pointer passed bare area: the pictures fill the window
+    bool mayStretch = false;          // the pointer may have passed bare area (held at the edge)
+    std::set<const QWidget*> mayMove; // strips and the instructions that a press reached
+    int menusOpened = 0;
+    // TEILOMAT_SOAK_TRACE=1 prints every step as it is delivered.
+    const bool tracing = qEnvironmentVariableIsSet("TEILOMAT_SOAK_TRACE");
+
+    // The strip or the instructions panel a press at `p` reaches, if any.
+    QWidget* movableAt(QPoint p) const
+    {
+        for (QWidget* w = form->childAt(p); w && w != form; w = w->parentWidget()) {
+            if (isStrip(w) || w == form->Panel29) {
+                return w;
+            }
+        }
+        return nullptr;
+    }
+
+    void noteMove(QPoint p)
+    {
+        const bool moved = p != lastPointer;
+        lastPointer = p;
+        bool bare = false;
+        if (held == Qt::NoButton) {
+            bare = form->IsBareArea(p);
+        } else if (pressedOnBare) {
+            bare = true; // the window has the pointer until the buttons are up, wherever it goes
+        } else if (moveLoopMayRun) {
+            // The move holds the pointer at the window's edge, and the pointer put back there may
+            // be taken as a move of its own.
+            const QRect r = form->rect();
+            const QPoint kept(std::clamp(p.x(), r.left(), r.right()),
+                              std::clamp(p.y(), r.top(), r.bottom()));
+            mayStretch = mayStretch || form->IsBareArea(kept);
+        }
+        mayStretch = mayStretch || bare;
+        mustStretch = mustStretch || (bare && moved);
+    }
+
+    void deliver(const Step& s)
+    {
+        if (tracing) {
+            std::fprintf(stderr, "step %d (%d,%d) button %d angle (%d,%d) key %x held %d\n",
+                         int(s.kind), s.at.x(), s.at.y(), int(s.button), s.angle.x(), s.angle.y(),
+                         s.key, int(held));
+        }
+        QWindow* window = form->windowHandle();
+        clockMs += 20;
+        const QPointF local(s.at);
+        const QPointF global = form->mapToGlobal(local);
+        const int time = static_cast<int>(clockMs);
+        switch (s.kind) {
+        case Step::Kind::Move:
+            noteMove(s.at);
+            qt_handleMouseEvent(window, local, global, held, Qt::NoButton, QEvent::MouseMove, {},
+                                time);
+            break;
+        case Step::Kind::Press:
+            if (held == Qt::NoButton) {
+                firstPressed = form->childAt(s.at);
+                pressedOnBare = form->IsBareArea(s.at);
+                moveLoopMayRun = s.button == Qt::LeftButton && movableAt(s.at);
+            }
+            if (QWidget* m = movableAt(s.at)) {
+                mayMove.insert(m);
+            }
+            held |= s.button;
+            lastPointer = s.at;
+            qt_handleMouseEvent(window, local, global, held, s.button, QEvent::MouseButtonPress, {},
+                                time);
+            break;
+        case Step::Kind::Release:
+            held &= ~s.button;
+            lastPointer = s.at;
+            qt_handleMouseEvent(window, local, global, held, s.button, QEvent::MouseButtonRelease,
+                                {}, time);
+            break;
+        case Step::Kind::LostRelease: {
+            // Another program took the release: a move comes that no longer holds the button
+            // (the platform would keep the button held, so the move is sent as it was meant).
+            // The release itself arrives late, once the gesture is over.
+            noteMove(s.at);
+            QMouseEvent gone(QEvent::MouseMove, local, global, Qt::NoButton, held & ~s.button, {});
+            QCoreApplication::sendEvent(form, &gone);
+            break;
+        }
+        case Step::Kind::Wheel: {
+            QWidget* target = form->childAt(s.at);
+            target = target ? target : form;
+            QWheelEvent wheel(target->mapFrom(form, local), global, QPoint(), s.angle, held, {},
+                              Qt::NoScrollPhase, false);
+            QSpontaneKeyEvent::setSpontaneous(&wheel);
+            qApp->notify(target, &wheel);
+            break;
+        }
+        case Step::Kind::Key:
+            qt_handleKeyEvent(window, QEvent::KeyPress, s.key, s.modifiers, s.text);
+            qt_handleKeyEvent(window, QEvent::KeyRelease, s.key, s.modifiers, s.text);
+            break;
+        }
+    }
+
+    // Keeps the play away from what would end the window: a left press on "Ende" or "aufräumen"
+    // is released away from the button (no click), and Space reaches them only after Tab moved the
+    // focus on.
+    void guard(Steps& steps, std::size_t i)
+    {
+        const Step& s = steps[i];
+        if (s.kind == Step::Kind::Press && s.button == Qt::LeftButton) {
+            QWidget* pressed = held == Qt::NoButton ? form->childAt(s.at) : firstPressed;
+            if (endsTheWindow(pressed)) {
+                const QRect face = pressed->geometry();
+                for (std::size_t j = i + 1; j < steps.size(); ++j) {
+                    if (steps[j].kind == Step::Kind::Release && steps[j].button == Qt::LeftButton) {
+                        if (face.adjusted(-10, -10, 10, 10).contains(steps[j].at)) {
+                            steps[j].at = QPoint(face.left() - 40, face.center().y());
+                        }
+                        break;
+                    }
+                }
+            }
+        }
+        if (s.kind == Step::Kind::Key && s.key == Qt::Key_Space) {
+            for (int n = 0; n < 6 && endsTheWindow(form->focusWidget()); ++n) {
+                deliver(key(Qt::Key_Tab, QStringLiteral("\t")));
+            }
+        }
+    }
+
+    // A menu (the text's own) is closed, or one of its entries chosen, before the next step.
+    void closeMenus()
+    {
+        for (int n = 0; n < 4 && QApplication::activePopupWidget(); ++n) {
+            ++menusOpened;
+            if (n == 3 || dice.chance(40)) {
+                deliver(key(Qt::Key_Escape, QStringLiteral("\x1b")));
+                continue;
+            }
+            const int downs = dice.between(0, 8);
+            for (int d = 0; d < downs; ++d) {
+                deliver(key(Qt::Key_Down, {}));
+            }
+            deliver(key(Qt::Key_Return, QStringLiteral("\r")));
+        }
+    }
+
+    // Runs steps[from...]. A press may start a modal loop (a move, a menu) that returns only once
+    // later steps have run: those run from inside it, on the loop's first turn.
+    void runFrom(const std::shared_ptr<Steps>& steps, std::size_t from)
+    {
+        for (std::size_t i = from; i < steps->size(); ++i) {
+            closeMenus();
+            guard(*steps, i);
+            const Step& s = (*steps)[i];
+            if (s.kind != Step::Kind::Press) {
+                deliver(s);
+                continue;
+            }
+            auto done = std::make_shared<bool>(false);
+            auto rest = [this, steps, i, done] {
+                if (!std::exchange(*done, true)) {
+                    runFrom(steps, i + 1);
+                }
+            };
+            QTimer::singleShot(0, form, rest);
+            deliver(s);
+            rest();
+            return;
+        }
+        closeMenus();
+        // Whatever is still held goes up where the pointer is.
+        for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton, Qt::BackButton,
+                                  Qt::ForwardButton}) {
+            if (held & b) {
+                deliver(release(b, lastPointer));
+            }
+        }
+    }
+
+    void play(Steps steps)
+    {
+        clockMs += 2000; // never a double click with the last gesture
+        runFrom(std::make_shared<Steps>(std::move(steps)), 0);
+    }
+
+    // ---- where: every kind of target ----
+
+    enum class Target { ShelfStrip, TableStrip, Button, Picture, TextShown, TextHidden, Bare, Any };
+
+    struct Spot {
+        QPoint at;
+        QString name;
+    };
+
+    std::optional<Spot> spotOn(Target target)
+    {
+        switch (target) {
+        case Target::ShelfStrip:
+        case Target::TableStrip: {
+            std::vector<int> found;
+            for (const board::Strip& row : board::Catalogue) {
+                const bool home = strip(row.number)->pos() == QPoint(row.homeLeft, row.homeTop);
+                if (home == (target == Target::ShelfStrip)) {
+                    found.push_back(row.number);
+                }
+            }
+            if (found.empty()) {
+                return std::nullopt;
+            }
+            const int number =
+                found[static_cast<std::size_t>(dice.between(0, int(found.size()) - 1))];
+            const auto p = pointOn(strip(number));
+            if (!p) {
+                return std::nullopt;
+            }
+            return Spot{*p, QStringLiteral("%1-strip-%2")
+                                .arg(target == Target::ShelfStrip ? "shelf" : "table")
+                                .arg(number)};
+        }
+        case Target::Button: {
+            const std::array<vcl::TButton*, 5> buttons{form->Button1, form->Button2, form->Button3,
+                                                       form->Button4, form->Button5};
+            vcl::TButton* b = buttons[static_cast<std::size_t>(dice.between(0, 4))];
+            const auto p = pointOn(b, 4);
+            if (!p) {
+                return std::nullopt;
+            }
+            return Spot{*p, b->objectName()};
+        }
+        case Target::Picture: {
+            const std::array<vcl::TImage*, 3> pictures{form->Image1, form->Image2, form->Image3};
+            vcl::TImage* image = pictures[static_cast<std::size_t>(dice.between(0, 2))];
+            const QRect r = image->BoundsRect() & form->rect();
+            for (int tries = 0; tries < 40 && !r.isEmpty(); ++tries) {
+                const QPoint p = dice.pointIn(r);
+                if (!form->childAt(p) && form->GraphicControlAt(p) == image) {
+                    return Spot{p, image->objectName()};
+                }
+            }
+            return std::nullopt;
+        }
+        case Target::TextShown: {
+            if (form->Panel29->isHidden()) {
+                return std::nullopt;
+            }
+            const auto p = pointOn(form->Memo1->viewport(), 2);
+            if (!p) {
+                return std::nullopt;
+            }
+            return Spot{*p, QStringLiteral("text")};
+        }
+        case Target::TextHidden: {
+            const QRect r = form->Panel29->geometry() & form->rect();
+            if (!form->Panel29->isHidden() || r.isEmpty()) {
+                return std::nullopt;
+            }
+            return Spot{dice.pointIn(r), QStringLiteral("hidden-text")};
+        }
+        case Target::Bare: {
+            for (int round = 0; round < 2; ++round) {
+                for (int tries = 0; tries < 200; ++tries) {
+                    const QPoint p = dice.pointIn(form->rect());
+                    if (form->IsBareArea(p)) {
+                        return Spot{p, QStringLiteral("bare")};
+                    }
+                }
+                if (round == 0) {
+                    if (const QString grown = enlarge(); !grown.isEmpty()) {
+                        note(grown);
+                    }
+                }
+            }
+            return std::nullopt;
+        }
+        case Target::Any:
+            break;
+        }
+        return Spot{dice.pointIn(form->rect()), QStringLiteral("anywhere")};
+    }
+
+    Target anyTarget()
+    {
+        const int roll = dice.between(1, 100);
+        return roll <= 25   ? Target::TableStrip
+               : roll <= 38 ? Target::ShelfStrip
+               : roll <= 52 ? Target::Button
+               : roll <= 62 ? Target::Picture
+               : roll <= 77 ? Target::TextShown
+               : roll <= 82 ? Target::TextHidden
+               : roll <= 88 ? Target::Bare
+                            : Target::Any;
+    }
+
+    Qt::MouseButton anyButton()
+    {
+        const int roll = dice.between(1, 100);
+        return roll <= 45   ? Qt::LeftButton
+               : roll <= 65 ? Qt::RightButton
+               : roll <= 82 ? Qt::MiddleButton
+               : roll <= 91 ? Qt::BackButton
+                            : Qt::ForwardButton;
+    }
+
+    static QString buttonName(Qt::MouseButton b)
+    {
+        switch (b) {
+        case Qt::LeftButton:
+            return QStringLiteral("left");
+        case Qt::RightButton:
+            return QStringLiteral("right");
+        case Qt::MiddleButton:
+            return QStringLiteral("middle");
+        case Qt::BackButton:
+            return QStringLiteral("back");
+        default:
+            return QStringLiteral("forward");
+        }
     }
 
     QList<QPoint> randomPath()
@@ -284,21 +664,185 @@ private:
 
     // ---- gestures; each returns a description, or an empty string when it was left out ----
 
-    QString dragStrip()
+    // One, two or three clicks of any button.
+    QString clicks(const Spot& spot)
     {
-        const int number = dice.between(1, 28);
-        const auto p = pointOn(strip(number));
-        if (!p || endsTheWindow(targetAt(*p))) {
-            return {};
+        const Qt::MouseButton b = anyButton();
+        const int count = dice.between(1, 100) <= 60 ? 1 : dice.chance(50) ? 2 : 3;
+        Steps steps{moveTo(spot.at)};
+        for (int i = 0; i < count; ++i) {
+            steps.push_back(press(b, spot.at));
+            steps.push_back(release(b, spot.at));
         }
+        ++made[QStringLiteral("button:") + buttonName(b)];
+        play(std::move(steps));
+        static const std::array<const char*, 3> kinds{"click", "double-click", "triple-click"};
+        return QStringLiteral("%1 %2 on %3 at %4")
+            .arg(QLatin1String(kinds[static_cast<std::size_t>(count - 1)]), buttonName(b),
+                 spot.name, at(spot.at));
+    }
+
+    // Press, move (also far beyond the window), release, with any button. A left drag may have
+    // other buttons pressed on the way (the move must ignore them) or lose its release to another
+    // program.
+    QString drag(const Spot& spot)
+    {
+        const Qt::MouseButton b = anyButton();
         const QList<QPoint> path = randomPath();
         const bool otherButtons = dice.chance(10);
-        const bool lostRelease = dice.chance(5);
-        leftDrag(*p, path, otherButtons, lostRelease);
-        return QStringLiteral("drag strip %1 from %2 to %3%4%5")
-            .arg(number)
-            .arg(at(*p), at(path.last()), otherButtons ? QStringLiteral(" +buttons") : QString(),
+        const bool lostRelease = b == Qt::LeftButton && dice.chance(5);
+        Steps steps{moveTo(spot.at), press(b, spot.at)};
+        for (int i = 0; i < path.size(); ++i) {
+            steps.push_back(moveTo(path[i]));
+            if (otherButtons && i == 0) {
+                const Qt::MouseButton other =
+                    b == Qt::LeftButton ? Qt::RightButton : Qt::LeftButton;
+                steps.push_back(press(other, path[i]));
+                steps.push_back(press(Qt::MiddleButton, path[i]));
+                steps.push_back(release(Qt::MiddleButton, path[i]));
+                steps.push_back(release(other, path[i]));
+            }
+        }
+        steps.push_back(lostRelease ? pointerStep(Step::Kind::LostRelease, path.last(), b)
+                                    : release(b, path.last()));
+        ++made[QStringLiteral("button:") + buttonName(b)];
+        play(std::move(steps));
+        return QStringLiteral("drag %1 on %2 from %3 to %4%5%6")
+            .arg(buttonName(b), spot.name, at(spot.at), at(path.last()),
+                 otherButtons ? QStringLiteral(" +buttons") : QString(),
                  lostRelease ? QStringLiteral(" lost-release") : QString());
+    }
+
+    QString wheel(const Spot& spot)
+    {
+        static const std::array<std::pair<QPoint, const char*>, 4> turns{
+            {{QPoint(0, 120), "up"},
+             {QPoint(0, -120), "down"},
+             {QPoint(120, 0), "left"},
+             {QPoint(-120, 0), "right"}}};
+        const auto& [angle, name] = turns[static_cast<std::size_t>(dice.between(0, 3))];
+        const int notches = dice.between(1, 3);
+        Steps steps{moveTo(spot.at)};
+        for (int i = 0; i < notches; ++i) {
+            steps.push_back(turn(spot.at, angle));
+        }
+        play(std::move(steps));
+        return QStringLiteral("wheel %1x%2 on %3 at %4")
+            .arg(QLatin1String(name))
+            .arg(notches)
+            .arg(spot.name, at(spot.at));
+    }
+
+    // What another program offers to paste: plain text, text with control characters, a large
+    // text, rich text only, a picture only, or bytes of no known type.
+    QString offerClipboard()
+    {
+        auto* data = new QMimeData;
+        QString what;
+        switch (dice.between(0, 5)) {
+        case 0:
+            data->setText(QStringLiteral("½ + ¼ = ¾, Größe, Übung"));
+            what = QStringLiteral("text");
+            break;
+        case 1:
+            data->setText(QString::fromUtf16(u"a\tb\r\nc\rd\0e\x1b[31mf\x7f", 17));
+            what = QStringLiteral("control-text");
+            break;
+        case 2: {
+            QString large;
+            while (large.size() < 100000) {
+                large += QString(dice.between(1, 120), QChar(u'a' + dice.between(0, 25)));
+                large += QLatin1Char('\n');
+            }
+            data->setText(large);
+            what = QStringLiteral("large-text");
+            break;
+        }
+        case 3:
+            data->setHtml(QStringLiteral("<p><b>Hälfte</b> &frac12;</p>"));
+            what = QStringLiteral("html");
+            break;
+        case 4: {
+            QImage picture(16, 16, QImage::Format_RGB32);
+            picture.fill(Qt::green);
+            data->setImageData(picture);
+            what = QStringLiteral("image");
+            break;
+        }
+        default:
+            data->setData(QStringLiteral("application/octet-stream"), QByteArray(64, '\x01'));
+            what = QStringLiteral("bytes");
+            break;
+        }
+        QGuiApplication::clipboard()->setMimeData(data);
+        ++made[QStringLiteral("clipboard:") + what];
+        return what;
+    }
+
+    // Keys into whatever has the focus: letters, umlauts, Tab, Space, Enter, Escape, Delete and
+    // the editing shortcuts.
+    QString keys()
+    {
+        struct Key {
+            int key;
+            Qt::KeyboardModifiers modifiers;
+            const char16_t* text;
+            const char* name;
+        };
+        static const std::array<Key, 23> table{{
+            {Qt::Key_Adiaeresis, {}, u"ä", "ä"},
+            {Qt::Key_Odiaeresis, {}, u"ö", "ö"},
+            {Qt::Key_Udiaeresis, {}, u"ü", "ü"},
+            {Qt::Key_ssharp, {}, u"ß", "ß"},
+            {Qt::Key_Adiaeresis, Qt::ShiftModifier, u"Ä", "Ä"},
+            {Qt::Key_Tab, {}, u"\t", "Tab"},
+            {Qt::Key_Backtab, Qt::ShiftModifier, u"", "Shift+Tab"},
+            {Qt::Key_Space, {}, u" ", "Space"},
+            {Qt::Key_Return, {}, u"\r", "Enter"},
+            {Qt::Key_Enter, Qt::KeypadModifier, u"\r", "KP_Enter"},
+            {Qt::Key_Escape, {}, u"\x1b", "Escape"},
+            {Qt::Key_Delete, {}, u"\x7f", "Delete"},
+            {Qt::Key_Backspace, {}, u"\b", "Backspace"},
+            {Qt::Key_A, Qt::ControlModifier, u"\x01", "Ctrl+A"},
+            {Qt::Key_C, Qt::ControlModifier, u"\x03", "Ctrl+C"},
+            {Qt::Key_V, Qt::ControlModifier, u"\x16", "Ctrl+V"},
+            {Qt::Key_X, Qt::ControlModifier, u"\x18", "Ctrl+X"},
+            {Qt::Key_Z, Qt::ControlModifier, u"\x1a", "Ctrl+Z"},
+            {Qt::Key_Y, Qt::ControlModifier, u"\x19", "Ctrl+Y"},
+            {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, u"\x1a", "Ctrl+Shift+Z"},
+            {0, {}, nullptr, "letter"},
+            {0, {}, nullptr, "letter"},
+            {0, {}, nullptr, "letter"},
+        }};
+        QString offered;
+        if (dice.chance(25)) {
+            offered = QStringLiteral(" after offering ") + offerClipboard();
+        }
+        const QWidget* focus = form->focusWidget();
+        const QString into = focus ? focus->objectName() : QStringLiteral("nothing");
+        Steps steps;
+        QStringList names;
+        const int count = dice.between(1, 8);
+        for (int i = 0; i < count; ++i) {
+            const Key& k = table[static_cast<std::size_t>(dice.between(0, int(table.size()) - 1))];
+            if (!k.text) {
+                const int letter = dice.between(0, 25);
+                const bool capital = dice.chance(20);
+                const QChar c(char16_t((capital ? u'A' : u'a') + letter));
+                steps.push_back(
+                    key(Qt::Key_A + letter, c, capital ? Qt::ShiftModifier : Qt::NoModifier));
+                names << c;
+                ++made[QStringLiteral("key:letter")];
+                continue;
+            } else {
+                steps.push_back(key(k.key, QString::fromUtf16(k.text), k.modifiers));
+                names << QString::fromUtf8(k.name);
+            }
+            ++made[QStringLiteral("key:") + names.last()];
+        }
+        play(std::move(steps));
+        return QStringLiteral("keys [%1] into %2%3")
+            .arg(names.join(QLatin1Char(',')), into, offered);
     }
 
     QString glide()
@@ -314,7 +858,7 @@ private:
         if (queuedPresses > 0) {
             whileGliding.emplace(s, [this, s, queuedPresses] { queueInput(s, queuedPresses); });
         }
-        click(*p, Qt::RightButton);
+        play({moveTo(*p), press(Qt::RightButton, *p), release(Qt::RightButton, *p)});
         settleQueued();
         return QStringLiteral("glide strip %1 from %2 with %3 queued presses")
             .arg(number)
@@ -345,17 +889,20 @@ private:
             if (endsTheWindow(target)) {
                 continue;
             }
+            if (QWidget* m = movableAt(p)) {
+                mayMove.insert(m);
+            }
             const Qt::MouseButton button = buttons[static_cast<std::size_t>(dice.between(0, 2))];
             const QPoint local = target->mapFrom(form, p);
             const QPoint global = target->mapToGlobal(local);
-            auto* press =
+            auto* pressed =
                 new QMouseEvent(QEvent::MouseButtonPress, local, global, button, button, {});
-            queued.pending.insert(press);
-            QCoreApplication::postEvent(target, press);
-            auto* release = new QMouseEvent(QEvent::MouseButtonRelease, local, global, button,
-                                            Qt::NoButton, {});
-            queued.pending.insert(release);
-            QCoreApplication::postEvent(target, release);
+            queued.pending.insert(pressed);
+            QCoreApplication::postEvent(target, pressed);
+            auto* released = new QMouseEvent(QEvent::MouseButtonRelease, local, global, button,
+                                             Qt::NoButton, {});
+            queued.pending.insert(released);
+            QCoreApplication::postEvent(target, released);
         }
     }
 
@@ -369,71 +916,18 @@ private:
         queued.onFirstDelivery = nullptr;
     }
 
-    QString middlePress()
-    {
-        const int number = dice.between(1, 28);
-        const auto p = pointOn(strip(number));
-        if (!p || endsTheWindow(targetAt(*p))) {
-            return {};
-        }
-        click(*p, Qt::MiddleButton);
-        return QStringLiteral("middle strip %1 at %2").arg(number).arg(at(*p));
-    }
-
-    QString pressButton(vcl::TButton* button, const char* what)
-    {
-        const auto p = pointOn(button, 4);
-        if (!p || endsTheWindow(targetAt(*p))) {
-            return {};
-        }
-        leftDrag(*p, {*p}, false, false);
-        return QStringLiteral("%1 at %2").arg(QLatin1String(what), at(*p));
-    }
-
-    QString dragInstructions()
-    {
-        if (form->Panel29->isHidden()) {
-            return {};
-        }
-        const auto p = pointOn(form->Memo1->viewport(), 2);
-        if (!p || endsTheWindow(targetAt(*p))) {
-            return {};
-        }
-        const QList<QPoint> path = randomPath();
-        leftDrag(*p, path, false, false);
-        return QStringLiteral("instructions-drag from %1 to %2").arg(at(*p), at(path.last()));
-    }
-
-    // Any button anywhere, as a child pokes about.
-    QString poke()
-    {
-        const QPoint p = dice.pointIn(form->rect());
-        if (endsTheWindow(targetAt(p))) {
-            return {};
-        }
-        switch (dice.between(0, 2)) {
-        case 0:
-            leftDrag(p, randomPath(), false, false);
-            return QStringLiteral("poke-left at %1").arg(at(p));
-        case 1:
-            click(p, Qt::RightButton);
-            return QStringLiteral("poke-right at %1").arg(at(p));
-        default:
-            click(p, Qt::MiddleButton);
-            return QStringLiteral("poke-middle at %1").arg(at(p));
-        }
-    }
-
-    // The pointer wanders without a button held; over bare area the pictures stretch.
+    // The pointer wanders without a button held, also beyond the window; over bare area the
+    // pictures stretch.
     QString wander()
     {
         const int moves = dice.between(1, 4);
-        QPoint p;
+        Steps steps;
         for (int i = 0; i < moves; ++i) {
-            p = dice.pointIn(form->rect());
-            QTest::mouseMove(form, p);
+            steps.push_back(moveTo(dice.chance(80) ? dice.pointIn(form->rect()) : somewhere()));
         }
-        return QStringLiteral("wander to %1").arg(at(p));
+        const QPoint last = steps.back().at;
+        play(std::move(steps));
+        return QStringLiteral("wander to %1").arg(at(last));
     }
 
     // The window is made larger (never smaller: a strip dropped near the right edge of a large
@@ -460,21 +954,22 @@ private:
         std::optional<QPoint> bare;
         for (int tries = 0; tries < 200 && !bare; ++tries) {
             const QPoint p = dice.pointIn(form->rect());
-            if (!form->childAt(p) && !form->GraphicControlAt(p)) {
+            if (form->IsBareArea(p)) {
                 bare = p;
             }
         }
         if (bare) {
-            if (QCursor::pos() == form->mapToGlobal(*bare)) {
-                QTest::mouseMove(form, *bare + QPoint(bare->x() > 0 ? -1 : 1, 0));
+            if (lastPointer == *bare) {
+                play({moveTo(*bare + QPoint(bare->x() > 0 ? -1 : 1, 0))});
             }
-            QTest::mouseMove(form, *bare);
+            play({moveTo(*bare)});
             const QRect table(0, -4, 937, form->OuterHeight());
             const QRect wall(848, 0, form->OuterWidth(), form->OuterHeight());
             if (form->Image3->BoundsRect() != table || form->Image2->BoundsRect() != wall) {
-                return QStringLiteral("the pictures did not stretch to the %1x%2 window")
-                    .arg(form->OuterWidth())
-                    .arg(form->OuterHeight());
+                lateProblem = QStringLiteral("the pictures did not stretch to the %1x%2 window")
+                                  .arg(form->OuterWidth())
+                                  .arg(form->OuterHeight());
+                return lateProblem;
             }
         }
         return QStringLiteral("enlarge to %1x%2, pointer on %3")
@@ -486,34 +981,34 @@ private:
     QString oneGesture()
     {
         const int roll = dice.between(1, 100);
-        if (roll <= 36) {
-            return dragStrip();
+        if (roll <= 2) {
+            return enlarge();
         }
-        if (roll <= 46) {
-            return glide();
-        }
-        if (roll <= 50) {
-            return middlePress();
-        }
-        if (roll <= 58) {
-            return pressButton(form->Button1, "values");
-        }
-        if (roll <= 62) {
-            return pressButton(form->Button4, "frame");
-        }
-        if (roll <= 69) {
-            return pressButton(form->Button5, "instructions");
-        }
-        if (roll <= 79) {
-            return dragInstructions();
-        }
-        if (roll <= 91) {
-            return poke();
-        }
-        if (roll <= 99) {
+        if (roll <= 7) {
             return wander();
         }
-        return enlarge();
+        if (roll <= 12) {
+            return glide();
+        }
+        if (roll <= 24) {
+            return keys();
+        }
+        const Target target = anyTarget();
+        const auto spot = spotOn(target);
+        if (!spot) {
+            return {};
+        }
+        const QString kind = spot->name.contains(QLatin1String("-strip-"))
+                                 ? spot->name.section(QLatin1Char('-'), 0, 1)
+                                 : spot->name;
+        ++made[QStringLiteral("on:") + kind];
+        if (roll <= 54) {
+            return clicks(*spot);
+        }
+        if (roll <= 90) {
+            return drag(*spot);
+        }
+        return wheel(*spot);
     }
 
     // ---- invariants ----
@@ -592,8 +1087,100 @@ private:
         return lateProblem;
     }
 
+    // What a gesture may change, taken before it: every strip's and the instructions' place.
+    struct Before {
+        std::vector<QRect> places;
+        QRect table, wall;
+    };
+
+    Before before()
+    {
+        held = Qt::NoButton;
+        mayMove.clear();
+        mustStretch = mayStretch = false;
+        Before b{{}, form->Image3->BoundsRect(), form->Image2->BoundsRect()};
+        for (const vcl::TPanel* s : form->Strips) {
+            b.places.push_back(s->geometry());
+        }
+        b.places.push_back(form->Panel29->geometry());
+        return b;
+    }
+
+    // Whether the window still answers: its event loop turns, nothing modal is left open.
+    static QString answers()
+    {
+        auto turned = std::make_shared<bool>(false);
+        QTimer::singleShot(0, qApp, [turned] { *turned = true; });
+        if (!QTest::qWaitFor([turned] { return *turned; }, 10000)) {
+            return QStringLiteral("the event loop stopped turning");
+        }
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            return QStringLiteral("a menu (%1) stayed open").arg(popup->metaObject()->className());
+        }
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            return QStringLiteral("a modal window (%1) stayed open")
+                .arg(modal->metaObject()->className());
+        }
+        return {};
+    }
+
+    // What the gesture changed that it could not have: a strip or the instructions moved that no
+    // press reached, the pictures stretched although the pointer never passed bare area, or they
+    // did not although it did.
+    QString changedWithoutCause(const Before& b) const
+    {
+        for (std::size_t i = 0; i < b.places.size(); ++i) {
+            const QWidget* w =
+                i < form->Strips.size() ? static_cast<QWidget*>(form->Strips[i]) : form->Panel29;
+            if (w->geometry() != b.places[i] && !mayMove.count(w)) {
+                return QStringLiteral("%1 went from %2 %3x%4 to %5 %6x%7 without a press on it")
+                    .arg(w->objectName(), at(b.places[i].topLeft()))
+                    .arg(b.places[i].width())
+                    .arg(b.places[i].height())
+                    .arg(at(w->pos()))
+                    .arg(w->width())
+                    .arg(w->height());
+            }
+        }
+        const QRect table = form->Image3->BoundsRect();
+        const QRect wall = form->Image2->BoundsRect();
+        const bool stretched = table == QRect(0, -4, 937, form->OuterHeight()) &&
+                               wall == QRect(848, 0, form->OuterWidth(), form->OuterHeight());
+        if ((table != b.table || wall != b.wall) && !mayStretch) {
+            return QStringLiteral("the pictures stretched (table %1 high, wall %2x%3) although "
+                                  "the pointer never passed bare area")
+                .arg(table.height())
+                .arg(wall.width())
+                .arg(wall.height());
+        }
+        if (mustStretch && !stretched) {
+            return QStringLiteral("the pointer passed bare area, yet the pictures (table %1 "
+                                  "high, wall %2x%3) do not fill the %4x%5 window")
+                .arg(table.height())
+                .arg(wall.width())
+                .arg(wall.height())
+                .arg(form->OuterWidth())
+                .arg(form->OuterHeight());
+        }
+        return {};
+    }
+
 private slots:
-    void initTestCase() { qApp->installEventFilter(&queued); }
+    void initTestCase()
+    {
+        qApp->installEventFilter(&queued);
+        // Every menu the play opens makes the offscreen platform say what it cannot do.
+        static QtMessageHandler passOn = nullptr;
+        passOn = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
+                                           const QString& message) {
+            if (type == QtWarningMsg &&
+                (message == QLatin1String("This plugin does not support raise()") ||
+                 message == QLatin1String("This plugin does not support grabbing the keyboard"))) {
+                return;
+            }
+            passOn(type, context, message);
+        });
+    }
 
     // A fresh window for every test.
     void init()
@@ -672,6 +1259,78 @@ private slots:
         QCOMPARE(other->geometry(), QRect(1000, 354, board::StubWidth, 40));
     }
 
+    // A left press may reach a strip through the grip of another button held since a press on
+    // it, with the pointer anywhere, even far beyond the window. The strip then comes to the
+    // pointer, which the move holds inside the window: it never lands out of reach.
+    void leftPressThroughAnotherButtonsGripKeepsTheStripInReach_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("first");
+        QTest::addColumn<QPoint>("leftDownAt");
+        QTest::addColumn<QPoint>("releasedAt");
+        QTest::newRow("middle, far left") << Qt::MiddleButton << QPoint(-800, 300) << QPoint(-5, 9);
+        QTest::newRow("right, far above")
+            << Qt::RightButton << QPoint(400, -2000) << QPoint(3000, 200);
+        QTest::newRow("back, below right")
+            << Qt::BackButton << QPoint(2500, 1500) << QPoint(2500, 1500);
+        QTest::newRow("forward, inside")
+            << Qt::ForwardButton << QPoint(100, 100) << QPoint(300, 200);
+    }
+
+    void leftPressThroughAnotherButtonsGripKeepsTheStripInReach()
+    {
+        QFETCH(Qt::MouseButton, first);
+        QFETCH(QPoint, leftDownAt);
+        QFETCH(QPoint, releasedAt);
+        vcl::TPanel* s = strip(5);
+        const QPoint on = s->geometry().center();
+        play({moveTo(on), press(first, on), moveTo(leftDownAt), press(Qt::LeftButton, leftDownAt),
+              moveTo(QPoint(600, 300)), moveTo(releasedAt), release(Qt::LeftButton, releasedAt),
+              release(first, releasedAt)});
+        settle();
+        const QRect r = form->rect();
+        const QPoint held(std::clamp(releasedAt.x(), r.left(), r.right()),
+                          std::clamp(releasedAt.y(), r.top(), r.bottom()));
+        QVERIFY2(s->geometry().contains(held),
+                 qPrintable(QStringLiteral("strip 5 at %1 %2x%3, the pointer held at %4")
+                                .arg(at(s->pos()))
+                                .arg(s->width())
+                                .arg(s->height())
+                                .arg(at(held))));
+        QCOMPARE(s->width(), board::expandedWidth(board::Catalogue[4].kind));
+    }
+
+    // A press that a strip takes never reaches the window, so the moves while its button is held
+    // are no drag begun on the window's bare area, whatever an earlier press was on: they never
+    // stretch the pictures. (Here the earlier press is on the few rows at the bottom that the
+    // stretched table top leaves bare, then the window grows again.)
+    void dragBegunOnAStripNeverStretchesThePictures_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::newRow("middle") << Qt::MiddleButton;
+        QTest::newRow("right") << Qt::RightButton;
+    }
+
+    void dragBegunOnAStripNeverStretchesThePictures()
+    {
+        QFETCH(Qt::MouseButton, button);
+        enlargeTo(QSize(1600, 800));
+        const QPoint bare(300, 798);
+        QVERIFY(form->IsBareArea(bare));
+        play({moveTo(bare), press(Qt::BackButton, bare), release(Qt::BackButton, bare)});
+        form->resize(1700, 900);
+        QTRY_COMPARE(form->size(), QSize(1700, 900));
+        const QRect wall = form->Image2->BoundsRect();
+        const QPoint on = strip(1)->geometry().center();
+        const QPoint table(300, 300);
+        play({moveTo(on), press(button, on), moveTo(table), release(button, table)});
+        settle();
+        QEXPECT_FAIL("",
+                     "the window keeps whether the last press it saw was on bare area, and a "
+                     "press a strip takes never reaches it (vcl/Form.cpp)",
+                     Continue);
+        QCOMPARE(form->Image2->BoundsRect(), wall);
+    }
+
     // Memory in the largest window the play makes, its pictures stretched to it: the pictures and
     // the window's buffer are then as large as they ever get, so two such readings differ only by
     // what the play itself kept.
@@ -722,6 +1381,7 @@ private slots:
         int tries = 0;
         while (count < gestures) {
             QVERIFY2(++tries < gestures * 4, "too many gestures were left out");
+            const Before was = before();
             const QString what = oneGesture();
             if (what.isEmpty()) {
                 continue;
@@ -729,7 +1389,13 @@ private slots:
             ++count;
             note(what);
             settle();
-            const QString broken = brokenInvariant();
+            QString broken = answers();
+            if (broken.isEmpty()) {
+                broken = brokenInvariant();
+            }
+            if (broken.isEmpty()) {
+                broken = changedWithoutCause(was);
+            }
             if (!broken.isEmpty()) {
                 QString last;
                 for (const QString& g : recent) {
@@ -749,8 +1415,8 @@ private slots:
         for (const auto& [kind, n] : made) {
             counts += QStringLiteral(" %1=%2").arg(kind).arg(n);
         }
-        qInfo("soak: %d gestures in %.1f s:%s", count, clock.elapsed() / 1000.0,
-              qPrintable(counts));
+        qInfo("soak: %d gestures in %.1f s, %d menus opened:%s", count, clock.elapsed() / 1000.0,
+              menusOpened, qPrintable(counts));
         qInfo("soak: VmRSS %ld KiB after the first tenth, %ld KiB at the end (%+ld KiB); peak "
               "VmHWM %ld KiB; window %dx%d",
               rssAtTenth, rssAtEnd, rssAtEnd - rssAtTenth, statusKiB("VmHWM"), form->width(),
