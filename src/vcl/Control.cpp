@@ -1,5 +1,7 @@
 #include "vcl/Control.h"
 
+#include "vcl/Form.h"
+
 namespace vcl {
 
 namespace {
@@ -18,9 +20,12 @@ void ReleaseCapture()
 
 namespace detail {
 
-void NotePress(const QMouseEvent& press)
+void NotePress(QWidget& control, const QMouseEvent& press)
 {
     g_lastPress = press.globalPosition();
+    if (auto* form = dynamic_cast<TForm*>(control.window())) {
+        form->ControlTookPress();
+    }
 }
 
 QPointF LastPress()

@@ -33,9 +33,9 @@ void ReleaseCapture();
 namespace detail {
 // Runs the modal move loop for `control`; returns once the left button is up.
 void RunCaptionDrag(QWidget& control);
-// Remembers where the last press happened, in global coordinates: the move loop keeps the
-// offset between that point and the control.
-void NotePress(const QMouseEvent& press);
+// Remembers where the last press `control` took happened, in global coordinates (the move loop
+// keeps the offset between that point and the control), and tells the control's window.
+void NotePress(QWidget& control, const QMouseEvent& press);
 QPointF LastPress();
 // Maps a Qt button to ours; false for buttons the program never sees (back, forward, …).
 bool ToMouseButton(Qt::MouseButton button, TMouseButton& out);
@@ -92,7 +92,7 @@ protected:
         if (!OnMouseDown || !detail::ToMouseButton(event->button(), button)) {
             return false;
         }
-        detail::NotePress(*event);
+        detail::NotePress(*this, *event);
         const QPoint at = event->position().toPoint();
         OnMouseDown(this, button, event->modifiers(), at.x(), at.y());
         return true;

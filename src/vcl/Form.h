@@ -59,6 +59,9 @@ public:
     TImage* GraphicControlAt(QPoint pos) const;
     // Whether `pos` (client coordinates) is client area that no control covers, picture or child.
     bool IsBareArea(QPoint pos) const;
+    // A control of this window took a press for its own handler: the pointer is that control's
+    // until the buttons are up, so the window's own mouse-move event stays quiet meanwhile.
+    void ControlTookPress() { m_pressedOnBare = false; }
 
 protected:
     // Records that building the window failed; the first failure is the one reported.

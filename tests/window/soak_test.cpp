@@ -1324,10 +1324,6 @@ private slots:
         const QPoint table(300, 300);
         play({moveTo(on), press(button, on), moveTo(table), release(button, table)});
         settle();
-        QEXPECT_FAIL("",
-                     "the window keeps whether the last press it saw was on bare area, and a "
-                     "press a strip takes never reaches it (vcl/Form.cpp)",
-                     Continue);
         QCOMPARE(form->Image2->BoundsRect(), wall);
     }
 
