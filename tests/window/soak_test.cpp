@@ -14,6 +14,7 @@
 // Replay a run with TEILOMAT_SOAK_SEED=<the printed seed>; TEILOMAT_SOAK_GESTURES=<n> sets how many
 // gestures are made (the sanitizer build makes fewer); TEILOMAT_SOAK_TRACE=1 prints every step.
 #include "Unit1.h"
+#include "WindowFixture.h"
 #include "board/Rules.h"
 #include "vcl/Application.h"
 
@@ -139,11 +140,10 @@ private:
 
 } // namespace
 
-class SoakTest : public QObject {
+class SoakTest : public WindowFixture {
     Q_OBJECT
 
 private:
-    TForm1* form = nullptr;
     Dice dice{0};
     QImage tableBefore;         // the table-top bitmap as built
     QImage tableWithFrame;      // the same once the frame is drawn; null before
@@ -153,11 +153,6 @@ private:
     std::map<QString, int> made;
     QueuedInputWatch queued;
     QString lateProblem; // found inside a gesture, reported after it
-
-    vcl::TPanel* strip(int number) const
-    {
-        return form->Strips.at(static_cast<std::size_t>(number - 1));
-    }
 
     bool isStrip(const QWidget* w) const
     {
@@ -1182,14 +1177,7 @@ private slots:
         });
     }
 
-    // A fresh window for every test.
-    void init()
-    {
-        QVERIFY(vcl::Application->CreateForm(Form1));
-        form = Form1;
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
-    }
+    void init() { OpenWindow(); }
 
     // The background stretches only for the window's bare area. A drag begun on a picture never
     // stretches it, wherever the pointer goes while the button is held: beyond the window's edges

@@ -1,6 +1,7 @@
 // The main window, offscreen: layout, pictures, and every gesture a child makes.
 #include "Texts.h"
 #include "Unit1.h"
+#include "WindowFixture.h"
 #include "board/Rules.h"
 #include "vcl/Application.h"
 #include "vcl/WinExec.h"
@@ -53,17 +54,10 @@ protected:
 
 } // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public WindowFixture {
     Q_OBJECT
 
 private:
-    TForm1* form = nullptr;
-
-    vcl::TPanel* strip(int number) const
-    {
-        return form->Strips.at(static_cast<std::size_t>(number - 1));
-    }
-
     QImage shot() const { return form->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
     // Presses the left button at `local` on `pressed`, moves through `path` (window coordinates)
@@ -83,13 +77,7 @@ private:
     QWidget* topmostAt(QPoint p) const { return form->childAt(p); }
 
 private slots:
-    void init()
-    {
-        QVERIFY(vcl::Application->CreateForm(Form1));
-        form = Form1;
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
-    }
+    void init() { OpenWindow(); }
 
     void layout_data()
     {
