@@ -24,11 +24,10 @@ import random
 import re
 import subprocess
 import tempfile
-import unittest
 
 import probes
 import scene
-from x11harness import Image, XSession, _end_pid, is_dark, main, program, wait_until
+from x11harness import Image, _end_pid, is_dark, main, wait_until
 
 GESTURES = 300
 CHECK_EVERY = 10
@@ -358,10 +357,8 @@ class Selections:
         self.kind = None
 
 
-class SoakTest(unittest.TestCase):
+class SoakTest(scene.ProgramTest):
     def setUp(self):
-        self.session = XSession().__enter__()
-        self.addCleanup(self.session.close)
         self.pinger = probes.Pinger(self.session.display)
         self.addCleanup(self.pinger.close)
         seed = os.environ.get("TEILOMAT_SOAK_SEED")
@@ -789,8 +786,7 @@ class SoakTest(unittest.TestCase):
     # -- the test
 
     def test_random_play(self):
-        self.app, _ = scene.start_program(self.session, program())
-        self.addCleanup(self.app.end)
+        self.app, _ = self.start()
         self.wid = self.app.window()
         self.app.activate()
         self.geometry = self.app.client_geometry()
