@@ -191,6 +191,7 @@ private:
             return;
         }
         m_decided = true;
+        setObjectName({}); // no longer pending, although it is deleted only later
         // No notifier may fire again for descriptors about to close.
         for (auto* notifier : findChildren<QSocketNotifier*>()) {
             notifier->setEnabled(false);
