@@ -47,7 +47,8 @@ foreach(check "${DESKTOP_FILE_VALIDATE};${share}/applications/teilomat.desktop"
               "${APPSTREAMCLI};validate-tree;--pedantic;--no-net;${UNPACKED}")
   execute_process(COMMAND ${check} RESULT_VARIABLE failed OUTPUT_VARIABLE said ERROR_VARIABLE said)
   if(failed OR said MATCHES "(^|\n)[EWIP]: " OR said MATCHES "error|warning")
-    list(APPEND problems "${check} (exit ${failed}):\n${said}")
+    list(JOIN check " " command)
+    list(APPEND problems "${command} (exit ${failed}):\n${said}")
   endif()
 endforeach()
 
