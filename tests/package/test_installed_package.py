@@ -34,9 +34,15 @@ def run(*args, check=True):
     return done.stdout
 
 
+def dpkg_state():
+    """dpkg's state of the package ("installed", "unpacked", "half-configured", "config-files", ...),
+    "not-installed" when dpkg knows nothing of it."""
+    status = run("dpkg-query", "-W", "-f=${Status}", PACKAGE, check=False).split()
+    return status[-1] if len(status) == 3 else "not-installed"
+
+
 def installed():
-    status = run("dpkg-query", "-W", "-f=${Status}", PACKAGE, check=False)
-    return "installed" in status.split()
+    return dpkg_state() == "installed"
 
 
 def desktop_entry(path):
@@ -65,7 +71,8 @@ class InstalledPackage(unittest.TestCase):
                       if path and os.path.isfile(path)]
 
     def purge_if_installed(self):
-        if installed():
+        # Also a half-done install (unpacked, half-configured) is purged: nothing of it may stay.
+        if dpkg_state() != "not-installed":
             run(*APT, "purge", PACKAGE, check=False)
 
     def test_menu_entry_starts_the_installed_program_and_purge_leaves_nothing(self):
@@ -92,7 +99,7 @@ class InstalledPackage(unittest.TestCase):
 
         self.assertTrue(self.files)
         run(*APT, "purge", PACKAGE)
-        self.assertFalse(installed())
+        self.assertEqual(dpkg_state(), "not-installed")
         left = [path for path in self.files if os.path.lexists(path)]
         self.assertEqual(left, [], "files of the purged package are still there")
 
