@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test test-asan test-fuzz bench format tidy install clean
+.PHONY: all deps build run test test-asan test-fuzz bench format tidy install package clean
 
 all: build
 
@@ -54,6 +54,12 @@ tidy: build
 
 install: build
 	cmake --install $(BUILD)
+
+# The Debian package, $(BUILD)/teilomat_<version>_<arch>.deb: the software centre's screenshots are
+# taken from the real program under Xvfb first, then CPack packs what `cmake --install` installs.
+package: build
+	cmake --build $(BUILD) --target screenshots
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

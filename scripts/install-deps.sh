@@ -7,6 +7,10 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-qpa-plugins libjpeg62-turbo-dev libxcb1-dev
+    # the painter's PNG icons
+    libpng-dev
+    # the Debian package: its dependencies computed from the binary (dpkg-shlibdeps), its checks
+    dpkg-dev file lintian appstream man-db groff-base
     # Qt's own texts (context menus) in German
     qt6-translations-l10n
     # the face that stands in for "MS Sans Serif"

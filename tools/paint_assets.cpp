@@ -3,8 +3,9 @@
 //
 //   paint_assets [OUTPUT_DIR]      (OUTPUT_DIR defaults to "assets")
 //
-// writes tabletop.bmp, wall.jpg, shelf.jpg, teilomat.ico and teilomat.xpm. All randomness comes
-// from integer hashes with fixed seeds, so two runs give identical files.
+// writes tabletop.bmp, wall.jpg, shelf.jpg, teilomat.ico, teilomat.xpm and the desktop's icons,
+// icons/teilomat-<size>.png. All randomness comes from integer hashes with fixed seeds, so two runs
+// give identical files.
 #include "PictureWriters.h"
 #include "board/Catalogue.h"
 #include "board/Layout.h"
@@ -512,10 +513,13 @@ Image paintShelf()
 }
 
 // ---------------------------------------------------------------------------------------------
-// The penguin icon, 32 × 32: drawn as layers of ellipses, sampled 8 × 8 per pixel.
+// The penguin icon: drawn as layers of ellipses on a 32 × 32 design grid and sampled at any size,
+// so a larger icon is the same scene with more detail, not a blown-up small one.
 
-constexpr int kIconSize = 32;
+constexpr int kIconSize = 32; // the window icon's size, and the design grid's
 constexpr std::size_t kIconPixels = static_cast<std::size_t>(kIconSize) * kIconSize;
+// The sizes of the desktop's icon theme (hicolor) that get a PNG of their own.
+constexpr std::array kThemeIconSizes{16, 22, 24, 32, 48, 64, 96, 128, 256, 512};
 
 std::size_t iconIndex(int x, int y)
 {
@@ -542,6 +546,7 @@ struct Sample {
     Rgb colour;
 };
 
+// (x, y) on the design grid: 0..32 both ways.
 Sample penguinAt(double x, double y)
 {
     const Ellipse head{16, 9.6, 7.6, 7.4};
@@ -600,37 +605,68 @@ Sample penguinAt(double x, double y)
     return {};
 }
 
+// One pixel of the penguin drawn size × size: the colour averaged over the samples that hit it, and
+// the share of its samples that did.
+struct Coverage {
+    Rgb colour;
+    double covered = 0; // 0..1
+};
+
+Coverage penguinPixel(int size, int x, int y)
+{
+    // 8 × 8 samples a pixel up to the window icon's size; larger icons need fewer for the same
+    // smoothness, and a 512-pixel icon stays quick to paint.
+    const int sub = size <= kIconSize ? 8 : 4;
+    const double scale = static_cast<double>(kIconSize) / size;
+    Rgb sum;
+    int hits = 0;
+    for (int j = 0; j < sub; ++j) {
+        for (int i = 0; i < sub; ++i) {
+            const Sample s =
+                penguinAt((x + (i + 0.5) / sub) * scale, (y + (j + 0.5) / sub) * scale);
+            if (s.opaque) {
+                sum = sum + s.colour;
+                ++hits;
+            }
+        }
+    }
+    if (hits == 0) {
+        return {};
+    }
+    return {sum * (1.0 / hits), static_cast<double>(hits) / (sub * sub)};
+}
+
 struct RgbaIcon {
     std::array<Pixel8, kIconPixels> colour{};
     std::array<bool, kIconPixels> opaque{};
 };
 
+// The window icon, 32 × 32 with one bit of transparency.
 RgbaIcon paintPenguin()
 {
-    constexpr int kSub = 8;
     RgbaIcon icon;
     for (int y = 0; y < kIconSize; ++y) {
         for (int x = 0; x < kIconSize; ++x) {
-            Rgb sum;
-            int hits = 0;
-            for (int j = 0; j < kSub; ++j) {
-                for (int i = 0; i < kSub; ++i) {
-                    const Sample s = penguinAt(x + (i + 0.5) / kSub, y + (j + 0.5) / kSub);
-                    if (s.opaque) {
-                        sum = sum + s.colour;
-                        ++hits;
-                    }
-                }
-            }
+            const Coverage c = penguinPixel(kIconSize, x, y);
             const auto index = iconIndex(x, y);
-            // One bit of transparency: a pixel belongs to the penguin when half of it does.
-            if (hits * 2 >= kSub * kSub) {
+            // A pixel belongs to the penguin when half of it does.
+            if (c.covered >= 0.5) {
                 icon.opaque[index] = true;
-                icon.colour[index] = toPixel(sum * (1.0 / hits));
+                icon.colour[index] = toPixel(c.colour);
             }
         }
     }
     return icon;
+}
+
+// A theme icon, size × size, with its edges smoothed by partial transparency.
+writers::RgbaFn themePenguin(int size)
+{
+    return [size](int x, int y) {
+        const Coverage c = penguinPixel(size, x, y);
+        const Pixel8 p = toPixel(c.colour);
+        return writers::Rgba{p.r, p.g, p.b, toByte(c.covered * 255.0)};
+    };
 }
 
 // An 8-bit palette image: index 0 is black and also fills the transparent pixels, as the icon
@@ -832,5 +868,18 @@ int main(int argc, char** argv)
     ok = writeFile(dir / "teilomat.ico", encodeIco(penguin)) && ok;
     const std::string xpm = encodeXpm(penguin);
     ok = writeFile(dir / "teilomat.xpm", xpm.data(), xpm.size()) && ok;
+
+    std::filesystem::create_directories(dir / "icons", ec);
+    for (const int size : kThemeIconSizes) {
+        Bytes png;
+        const std::string name = "icons/teilomat-" + std::to_string(size) + ".png";
+        if (writers::WritePng(size, size, themePenguin(size), png, error)) {
+            ok = writeFile(dir / name, png) && ok;
+        } else {
+            std::fprintf(stderr, "paint_assets: cannot encode %s: %s\n", name.c_str(),
+                         error.c_str());
+            ok = false;
+        }
+    }
     return ok ? 0 : 1;
 }

@@ -2,8 +2,9 @@
 
 // Writers of the picture files the program reads: Windows bitmaps (24 bits, or 8 bits with a
 // palette), Windows icons (8-bit palette entries with their AND masks) and JPEGs through libjpeg's
-// own compressor. Plain C++ and libjpeg, no Qt: the program that paints the pictures and the test
-// fixtures both write through these, and two runs with the same input give the same bytes.
+// own compressor; and of the PNG icons a desktop shows, through libpng. Plain C++, libjpeg and
+// libpng, no Qt: the program that paints the pictures and the test fixtures both write through
+// these, and two runs with the same input give the same bytes.
 
 #include <cstdint>
 #include <functional>
@@ -67,5 +68,20 @@ bool WriteJpeg(int width, int height, int components, const std::vector<std::uin
 // The same from a pixel function: 1 component takes the red channel, 3 all three.
 bool WriteJpeg(int width, int height, int components, const PixelFn& pixel,
                const JpegOptions& options, Bytes& out, std::string& error);
+
+struct Rgba {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    std::uint8_t a = 0; // 0: fully transparent, 255: opaque; the colour is not premultiplied
+    bool operator==(const Rgba&) const = default;
+};
+
+using RgbaFn = std::function<Rgba(int x, int y)>;
+
+// An 8-bit RGBA PNG, non-interlaced, with no time or text chunks, so that the bytes depend on the
+// pixels alone (and on libpng's and zlib's compressor, fixed per distribution release). Returns
+// false and libpng's message in `error` when libpng refuses.
+bool WritePng(int width, int height, const RgbaFn& pixel, Bytes& out, std::string& error);
 
 } // namespace writers
