@@ -11,7 +11,11 @@ public:
     explicit TButton(QWidget* parent);
 
     std::string Caption() const { return ToUtf8(text()); }
-    void SetCaption(std::string_view caption) { setText(ToQString(caption)); }
+    void SetCaption(std::string_view caption)
+    {
+        setText(ToQString(caption));
+        detail::NoteChanged(*this, geometry());
+    }
 
     TNotifyEvent OnClick;
 };

@@ -33,6 +33,15 @@ QPointF LastPress()
     return g_lastPress;
 }
 
+void NoteChanged(QWidget& control, const QRegion& area)
+{
+    QWidget* parent = control.parentWidget();
+    auto* form = dynamic_cast<TForm*>(control.window());
+    if (parent && form && control.isVisible()) {
+        form->Changed(area.translated(parent->mapTo(form, QPoint(0, 0))));
+    }
+}
+
 bool ToMouseButton(Qt::MouseButton button, TMouseButton& out)
 {
     switch (button) {

@@ -37,6 +37,9 @@ void RunCaptionDrag(QWidget& control);
 // keeps the offset between that point and the control), and tells the control's window.
 void NotePress(QWidget& control, const QMouseEvent& press);
 QPointF LastPress();
+// Tells the window of `control` that `area` (in the coordinates of the control's parent) changed,
+// so that the next pause shows it; nothing while the control is hidden.
+void NoteChanged(QWidget& control, const QRegion& area);
 // Maps a Qt button to ours; false for buttons the program never sees (back, forward, …).
 bool ToMouseButton(Qt::MouseButton button, TMouseButton& out);
 } // namespace detail
@@ -56,7 +59,9 @@ public:
     void SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
     void SetBounds(int left, int top, int width, int height)
     {
+        const QRect before = this->geometry();
         this->setGeometry(left, top, width, height);
+        detail::NoteChanged(*this, QRegion(before) + this->geometry());
     }
 
     // The component name by which the program finds the control.

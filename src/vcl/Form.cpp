@@ -27,6 +27,7 @@ TForm::TForm() : m_background(palette().color(QPalette::Light))
 void TForm::SetBackground(const QColor& color)
 {
     m_background = color;
+    Changed(rect());
     update();
 }
 
@@ -102,8 +103,17 @@ bool TForm::event(QEvent* event)
     return QWidget::event(event);
 }
 
+void TForm::PaintChanged()
+{
+    if (!m_changed.isEmpty() && isVisible()) {
+        repaint(m_changed);
+    }
+    m_changed = {};
+}
+
 void TForm::paintEvent(QPaintEvent* event)
 {
+    m_changed -= event->region();
     QPainter painter(this);
     QRegion bare = event->region();
     for (const auto& image : m_graphics) {

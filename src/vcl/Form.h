@@ -3,6 +3,7 @@
 #include "vcl/Control.h"
 
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 #include <initializer_list>
 #include <string>
@@ -59,6 +60,12 @@ public:
     TImage* GraphicControlAt(QPoint pos) const;
     // Whether `pos` (client coordinates) is client area that no control covers, picture or child.
     bool IsBareArea(QPoint pos) const;
+    // Something in the window changed (client coordinates): a control moved or resized (old and
+    // new place), a caption, colour or picture. Qt paints it once the event loop turns; a pause
+    // that holds the loop (Sleep) paints it first with PaintChanged().
+    void Changed(const QRegion& area) { m_changed += area; }
+    void PaintChanged();
+
     // A control of this window took a press for its own handler: the pointer is that control's
     // until the buttons are up, so the window's own mouse-move event stays quiet meanwhile.
     void ControlTookPress() { m_pressedOnBare = false; }
@@ -80,6 +87,7 @@ protected:
 
 private:
     std::vector<QPointer<TImage>> m_graphics;
+    QRegion m_changed; // see Changed(); emptied whenever the window itself is painted
     QColor m_background;
     std::string m_createError;
     TFormStyle m_formStyle = TFormStyle::fsNormal;

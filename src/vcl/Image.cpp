@@ -100,6 +100,7 @@ void TImage::Invalidate(const QRect& area)
 {
     if (!area.isEmpty()) {
         m_owner->update(area);
+        m_owner->Changed(area);
     }
 }
 

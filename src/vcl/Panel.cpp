@@ -16,6 +16,7 @@ void TPanel::SetCaption(std::string_view caption)
     if (text != m_caption) {
         m_caption = text;
         update();
+        detail::NoteChanged(*this, geometry());
     }
 }
 
@@ -24,6 +25,7 @@ void TPanel::SetColor(TColor color)
     if (color != m_color) {
         m_color = color;
         update();
+        detail::NoteChanged(*this, geometry());
     }
 }
 

@@ -1,7 +1,8 @@
 #include "vcl/Sleep.h"
 
+#include "vcl/Form.h"
+
 #include <QApplication>
-#include <QWidget>
 #include <chrono>
 #include <thread>
 
@@ -9,13 +10,13 @@ namespace vcl {
 
 void Sleep(int ms)
 {
-    // Paint every visible window as it is now, synchronously, before the thread sleeps: whatever
-    // changed since the last pause (places, captions, colours, pictures) is on screen for the
-    // whole pause. Input stays queued until the caller returns to the event loop, as it would
-    // while the thread sleeps. A whole window costs about a quarter of a millisecond.
+    // What changed is painted first, synchronously: input stays queued until the caller returns
+    // to the event loop, as it would while the thread sleeps. Each window keeps what changed in it
+    // (TForm::Changed), so only that is painted, not the whole window: a whole window costs about
+    // 2 ms under X11, a tenth of a glide's hop.
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible()) {
-            window->repaint();
+        if (auto* form = dynamic_cast<TForm*>(window); form && form->isVisible()) {
+            form->PaintChanged();
         }
     }
     if (ms > 0) {

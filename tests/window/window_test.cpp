@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 #include "board/Rules.h"
 #include "vcl/Application.h"
+#include "vcl/Sleep.h"
 #include "vcl/WinExec.h"
 
 #include <QClipboard>
@@ -400,6 +401,18 @@ private slots:
         QCOMPARE(s->geometry(), QRect(835, 354, 360, 40));
         window = shot();
         QCOMPARE(window.pixelColor(835 + 358, 374), QColor(0, 255, 0)); // the right end shows now
+    }
+
+    // A pause shows every change made before it, not only moves: a caption, a colour.
+    void pauseShowsWhatChangedBeforeIt()
+    {
+        PaintRecorder captioned(strip(5));
+        PaintRecorder coloured(strip(6));
+        strip(5)->SetCaption("1/2");
+        strip(6)->SetColor(vcl::clBlack);
+        vcl::Sleep(0);
+        QCOMPARE(captioned.positions.size(), 1);
+        QCOMPARE(coloured.positions.size(), 1);
     }
 
     void inputDuringAGlideRunsAfterIt()
