@@ -4,8 +4,8 @@ namespace vcl {
 
 namespace {
 
-// Global position of the last press delivered to a control's OnMouseDown: see Perform.
-QPointF g_lastPress;
+// The last press delivered to a control's OnMouseDown: see Perform.
+detail::PressPlace g_lastPress;
 
 } // namespace
 
@@ -18,12 +18,13 @@ void ReleaseCapture()
 
 namespace detail {
 
-void NotePress(const QMouseEvent& press)
+void NotePress(const QWidget& receiver, const QMouseEvent& press)
 {
-    g_lastPress = press.globalPosition();
+    QWidget* window = receiver.window();
+    g_lastPress = {window, receiver.mapTo(window, press.position().toPoint())};
 }
 
-QPointF LastPress()
+PressPlace LastPress()
 {
     return g_lastPress;
 }
