@@ -167,7 +167,7 @@ def client_origin(session):
 class Weston:
     """weston with XWayland, drawing into an X window that fills the host session's screen."""
 
-    def __init__(self, session):
+    def __init__(self, session, size):
         self.session = session
         self.runtime = session.env["XDG_RUNTIME_DIR"]
         self.socket = "teilomat-wayland"
@@ -177,7 +177,7 @@ class Weston:
         self.log = os.path.join(self.runtime, "weston.log")
         self.proc = subprocess.Popen(
             ["weston", f"--config={config}", "--backend=x11-backend.so", "--use-pixman",
-             f"--width={session.size[0]}", f"--height={session.size[1]}", f"--socket={self.socket}",
+             f"--width={size[0]}", f"--height={size[1]}", f"--socket={self.socket}",
              f"--log={self.log}"],
             env=session.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True, cwd=self.runtime)
@@ -208,6 +208,7 @@ def scene_wait(test, problems, origin, what, timeout=15.0, name=None):
     last = {}
 
     def look():
+        test.nudge()
         last["shot"] = test.session.screenshot(origin)
         last["problems"] = problems(last["shot"])
         return last["shot"] if not last["problems"] else None
@@ -231,9 +232,11 @@ class WaylandSessionTest(unittest.TestCase):
     def setUpClass(cls):
         if shutil.which("weston") is None or shutil.which("Xwayland") is None:
             raise unittest.SkipTest("weston and xwayland are not installed (scripts/install-deps.sh installs them)")
-        cls.session = XSession(window_manager=False).__enter__()
+        # Below weston's 1920 x 1080 window a strip of the screen is left bare, for the pointer to come
+        # in from: weston knows where the pointer is only once it has entered its window.
+        cls.session = XSession(size=(1920, 1200), window_manager=False).__enter__()
         cls.addClassCleanup(cls.session.close)
-        cls.weston = Weston(cls.session)
+        cls.weston = Weston(cls.session, (1920, 1080))
         cls.addClassCleanup(cls.weston.close)
 
     def start(self, **env):
@@ -262,11 +265,21 @@ class WaylandSessionTest(unittest.TestCase):
     def act(self, origin, *steps):
         """probes.gesture through weston's X11 backend, which acts on the last X event of a burst only
         once another one comes: a move by a pixel and back follows, so every step is taken."""
-        at = next((step[1:] for step in reversed(steps) if step[0] == "move"), self._at)
-        self._at = at
-        probes.gesture(self.session, origin, *steps, ("move", at[0] + 1, at[1]), ("move", *at))
+        self._at = (origin, next((step[1:] for step in reversed(steps) if step[0] == "move"), self._at[1]))
+        probes.gesture(self.session, origin, *steps)
+        self.nudge()
 
-    _at = (0, 0)
+    def enter(self, origin):
+        """Takes the pointer out below weston's window and into the client area again."""
+        self.session.run("xdotool", "mousemove", "--sync", "10", "1150")
+        self.act(origin, ("move", 400, 300))
+
+    def nudge(self):
+        """A move by a pixel and back, for weston to take what came before."""
+        origin, at = self._at
+        probes.gesture(self.session, origin, ("move", at[0] + 1, at[1]), ("move", *at))
+
+    _at = ((0, 0), (0, 0))
 
     def xwayland_windows(self, app):
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.pid)],
@@ -287,10 +300,12 @@ class WaylandSessionTest(unittest.TestCase):
                  "bottom": (8, 600, height + 500)}
         # The first press after the pointer came in may only give the window the pointer: a click on
         # the table top, which does nothing, goes first.
+        self.enter(origin)
         self.act(origin, ("move", 400, 300), ("move", 401, 301), ("click", 1))
         for edge, (strip, x, y) in edges.items():
             with self.subTest(edge=edge):
                 origin = self.placed()
+                self.enter(origin)
                 home = scene.home_rect(strip)
                 grip = scene.centre(home)
                 self.act(origin, ("move", *grip), ("down", 1))
@@ -317,8 +332,17 @@ class WaylandSessionTest(unittest.TestCase):
                                   name=f"{name}_{edge}")
                 spots = shows(seen)
                 spot = spots[len(spots) // 2]
-                self.act(origin, ("move", *spot), ("click", 3))
-                scene_wait(self, scene.strips_not_home, origin, f"strip {strip} to go home from {spot}")
+                # weston's X11 backend now and then loses a click that came right after a move; the
+                # spot is pressed again then, as a person would.
+                for attempt in range(3):
+                    self.act(origin, ("move", *spot), ("click", 3))
+                    try:
+                        scene_wait(self, scene.strips_not_home, origin, f"strip {strip} to go home from {spot}",
+                                   timeout=5 if attempt < 2 else 15)
+                        break
+                    except AssertionError:
+                        if attempt == 2:
+                            raise
 
 
     def test_runs_through_xwayland_and_keeps_strips_reachable(self):
