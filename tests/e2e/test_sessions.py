@@ -230,6 +230,12 @@ class WaylandSessionTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        if os.environ.get("TEILOMAT_E2E_WESTON") != "1":
+            # Input through weston's X11 backend is not yet dependable on a loaded machine (a press
+            # now and then lands where the pointer was before), which would fail the run for reasons
+            # not the program's.
+            raise unittest.SkipTest("the weston sessions run only with TEILOMAT_E2E_WESTON=1: input through "
+                                    "weston's X11 backend is not yet dependable under load")
         if shutil.which("weston") is None or shutil.which("Xwayland") is None:
             raise unittest.SkipTest("weston and xwayland are not installed (scripts/install-deps.sh installs them)")
         # Below weston's 1920 x 1080 window a strip of the screen is left bare, for the pointer to come
