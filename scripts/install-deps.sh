@@ -20,6 +20,9 @@ packages=(
     xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick
     # a second X client that owns the selections the tests paste from
     xclip
+    # a Wayland desktop for the session tests: the compositor, its X server, and Qt's Wayland
+    # platform, which a Wayland desktop may bring with any program (the program prefers X11)
+    weston xwayland qt6-wayland
     # fuzzing and sanitizers
     clang libclang-rt-14-dev
     # benchmarks (the raw Xlib floor, the screen probe's XTest input and damage events, and

@@ -15,6 +15,19 @@ inline constexpr std::string_view HideValues = "ohne Werte";
 inline constexpr std::string_view End = "Ende";
 inline constexpr std::string_view ShelfHint = "Rechtsklick zum Zurücklegen!";
 
+// Why the window cannot be shown, one line on standard error, in German and English: whoever
+// reads it may not read German.
+inline constexpr std::string_view NoDisplay =
+    "Teilomat braucht eine grafische Oberfläche: keine Anzeige gefunden (DISPLAY/WAYLAND_DISPLAY)"
+    " / Teilomat needs a graphical desktop: no display found (DISPLAY/WAYLAND_DISPLAY)";
+inline constexpr std::string_view NoWaylandPlatform =
+    "Teilomat braucht eine grafische Oberfläche: nur Wayland gefunden, Qts Wayland-Anbindung fehlt"
+    " (qt6-wayland) / Teilomat needs a graphical desktop: only Wayland found, and Qt's Wayland"
+    " platform is not installed (qt6-wayland)";
+inline constexpr std::string_view TooFewColours =
+    "Teilomat braucht eine Anzeige mit mehr als 256 Farben (mehr als 8 Bit je Bildpunkt)"
+    " / Teilomat needs a display with more than 256 colours (more than 8 bits per pixel)";
+
 // The instructions, line by line. Some lines end with a space on purpose: they are shown exactly
 // as written.
 inline constexpr std::array<std::string_view, 25> InstructionLines{

@@ -11,16 +11,36 @@ class QApplication;
 
 namespace vcl {
 
+// Why the program cannot show its window in this session, found before any window is built.
+enum class TStartupProblem {
+    None,
+    // Neither an X server nor a Wayland compositor answers (DISPLAY, WAYLAND_DISPLAY).
+    NoDisplay,
+    // Only Wayland answers and Qt's Wayland platform is not installed.
+    NoWaylandPlatform,
+    // The display has 8 bits or fewer per pixel: Qt 6 cannot paint on it at all.
+    TooFewColours,
+};
+
 // The program's application object: start-up, the event loop and the main window's life.
 class TApplication {
 public:
     // The platform's start-up; `argc` must outlive the object. `readyVariable` names the
     // environment variable through which an instance learns where to say that it is ready (see
     // WinExec): the same for every instance of one program, and no other program's.
+    //
+    // Unless the user chose a platform (QT_QPA_PLATFORM, -platform), X11 is taken wherever an X
+    // server answers, also in a Wayland session through XWayland, since only there can a window
+    // place itself, stay on top and hold the pointer; Wayland is taken where no X server answers.
+    // The choice is left in QT_QPA_PLATFORM, so that every instance started from this one makes
+    // the same. Where no display can be used, nothing is started: see StartupProblem.
     TApplication(int& argc, char** argv, std::string_view readyVariable);
     ~TApplication();
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
+
+    // Why the window cannot be shown here; then nothing else may be called but the destructor.
+    TStartupProblem StartupProblem() const { return m_startupProblem; }
 
     // Fixes the look every start has: one style, one palette, the sans-serif face.
     void Initialize();
@@ -63,6 +83,7 @@ private:
     std::string m_exeName;
     std::string m_readyVariable;
     bool m_terminated = false;
+    TStartupProblem m_startupProblem = TStartupProblem::None;
 };
 
 // The one application object, set while it exists.

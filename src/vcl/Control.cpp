@@ -6,8 +6,8 @@ namespace vcl {
 
 namespace {
 
-// Global position of the last press delivered to a control's OnMouseDown: see Perform.
-QPointF g_lastPress;
+// The last press delivered to a control's OnMouseDown: see Perform.
+detail::PressPlace g_lastPress;
 
 } // namespace
 
@@ -20,15 +20,16 @@ void ReleaseCapture()
 
 namespace detail {
 
-void NotePress(QWidget& control, const QMouseEvent& press)
+void NotePress(const QWidget& receiver, const QMouseEvent& press)
 {
-    g_lastPress = press.globalPosition();
-    if (auto* form = dynamic_cast<TForm*>(control.window())) {
+    QWidget* window = receiver.window();
+    g_lastPress = {window, receiver.mapTo(window, press.position().toPoint())};
+    if (auto* form = dynamic_cast<TForm*>(window)) {
         form->ControlTookPress();
     }
 }
 
-QPointF LastPress()
+PressPlace LastPress()
 {
     return g_lastPress;
 }

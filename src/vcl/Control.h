@@ -4,6 +4,7 @@
 #include "vcl/Text.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <string_view>
@@ -33,10 +34,16 @@ void ReleaseCapture();
 namespace detail {
 // Runs the modal move loop for `control`; returns once the left button is up.
 void RunCaptionDrag(QWidget& control);
-// Remembers where the last press `control` took happened, in global coordinates (the move loop
-// keeps the offset between that point and the control), and tells the control's window.
-void NotePress(QWidget& control, const QMouseEvent& press);
-QPointF LastPress();
+// Where a press happened: in its top-level window's client coordinates, as the event said, so
+// that no possibly stale idea of where the window lies on the screen enters.
+struct PressPlace {
+    QPointer<QWidget> window; // the top-level window the press went to
+    QPoint at;                // in that window's client coordinates
+};
+// Remembers where the last press, delivered to `receiver`, happened (the move loop keeps the
+// offset between that point and the control), and tells the receiver's window.
+void NotePress(const QWidget& receiver, const QMouseEvent& press);
+PressPlace LastPress();
 // Tells the window of `control` that `area` (in the coordinates of the control's parent) changed,
 // so that the next pause shows it; nothing while the control is hidden.
 void NoteChanged(QWidget& control, const QRegion& area);
@@ -90,14 +97,15 @@ public:
     TMouseEvent OnMouseDown;
 
 protected:
-    // Fires OnMouseDown for a press; returns whether a handler ran.
-    bool FireMouseDown(QMouseEvent* event)
+    // Fires OnMouseDown for a press that went to `receiver` (default: this control; a scroll
+    // area's presses go to its viewport); returns whether a handler ran.
+    bool FireMouseDown(QMouseEvent* event, const QWidget* receiver = nullptr)
     {
         TMouseButton button{};
         if (!OnMouseDown || !detail::ToMouseButton(event->button(), button)) {
             return false;
         }
-        detail::NotePress(*this, *event);
+        detail::NotePress(receiver ? *receiver : *this, *event);
         const QPoint at = event->position().toPoint();
         OnMouseDown(this, button, event->modifiers(), at.x(), at.y());
         return true;

@@ -170,11 +170,15 @@ void TForm::mouseMoveEvent(QMouseEvent* event)
 
 void TForm::showEvent(QShowEvent* event)
 {
-    if (!m_placed) {
+    // A Wayland client cannot place its window: the compositor does, and says nothing about it.
+    const bool canPlace = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (!m_placed && canPlace) {
         m_placed = true;
         // Centred on the desktop at every start: the whole window, title bar and frame included,
         // on the work area (the screen less panels and docks), as window managers centre windows.
-        const QScreen* desktop = screen() ? screen() : QGuiApplication::primaryScreen();
+        // With several monitors the desktop is the primary one, wherever it lies: the screen the
+        // window starts on is merely the one under its default position, the top-left corner.
+        const QScreen* desktop = QGuiApplication::primaryScreen();
         if (desktop) {
             const QMargins frame = ExpectedFrameMargins(*this);
             const QRect outer =

@@ -57,11 +57,11 @@ void TMemo::mousePressEvent(QMouseEvent* event)
         // A left press belongs to the handler (it drags the panel), so the text must not start
         // a selection that would never see its release; it still takes the focus.
         setFocus(Qt::MouseFocusReason);
-        FireMouseDown(event);
+        FireMouseDown(event, viewport());
         return;
     }
     QPlainTextEdit::mousePressEvent(event);
-    FireMouseDown(event);
+    FireMouseDown(event, viewport());
 }
 
 void TMemo::mouseDoubleClickEvent(QMouseEvent* event)

@@ -2,6 +2,12 @@
 // offset the press had, until the left button is released. Meanwhile the pointer is held inside
 // the parent's client area (as Windows confines the pointer while it moves a child window), so a
 // control can never be dropped where no part of it can be pressed again.
+//
+// Every position is taken relative to the window, as each event reports it, never from the
+// global position mapped through where Qt believes the window lies: under some window managers
+// (XWayland's, placing windows itself) that belief lags tens of pixels behind, and the limit would
+// shift with it. Where the pointer cannot be held (Wayland lets no client move it), the control
+// is still held: the point of it that follows the pointer never leaves the client area.
 #include "vcl/Control.h"
 
 #include <QCursor>
@@ -9,7 +15,12 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <xcb/xcb.h>
 
 namespace vcl {
 
@@ -21,6 +32,23 @@ QPoint clampTo(const QRect& area, QPoint p)
             std::clamp(p.y(), area.top(), area.bottom())};
 }
 
+// Moves the pointer to `at` in `window`'s client coordinates. X11 is told the window itself, so
+// the pointer lands right even where Qt's idea of the window's place is stale; Wayland moves no
+// pointer for a client, and is not asked (Qt would only warn).
+void warpPointer(QWidget& window, QPoint at)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t* c = x11 ? x11->connection() : nullptr) {
+        const qreal ratio = window.devicePixelRatioF();
+        xcb_warp_pointer(c, XCB_NONE, static_cast<xcb_window_t>(window.winId()), 0, 0, 0, 0,
+                         static_cast<std::int16_t>(std::lround(at.x() * ratio)),
+                         static_cast<std::int16_t>(std::lround(at.y() * ratio)));
+        xcb_flush(c);
+    } else if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        QCursor::setPos(window.mapToGlobal(at));
+    }
+}
+
 class MoveLoop : public QObject {
 public:
     // The press is mostly on the control. It may lie anywhere, even beyond the window, when it
@@ -28,8 +56,7 @@ public:
     // takes its own nearest point as the grip, so that it stays under the held pointer.
     explicit MoveLoop(QWidget& control)
         : m_control(&control),
-          m_grip(clampTo(QRect(QPoint(0, 0), control.size()),
-                         mapToParent(detail::LastPress().toPoint()) - control.pos()))
+          m_grip(clampTo(QRect(QPoint(0, 0), control.size()), pressInParent() - control.pos()))
     {}
 
     void Run()
@@ -40,7 +67,7 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
         // The move is over with the release, although the loop returns only once the events at
         // hand have been delivered: input that came right after the release (a quick press on
@@ -51,19 +78,17 @@ protected:
         switch (event->type()) {
         case QEvent::MouseMove: {
             auto* move = static_cast<QMouseEvent*>(event);
+            Follow(pointerInParent(watched, *move));
             if (!(move->buttons() & Qt::LeftButton)) {
                 // The release went elsewhere (another program took the pointer): stop here.
-                Follow(move->globalPosition().toPoint());
                 End();
-                return true;
             }
-            Follow(move->globalPosition().toPoint());
             return true;
         }
         case QEvent::MouseButtonRelease: {
             auto* release = static_cast<QMouseEvent*>(event);
             if (release->button() == Qt::LeftButton) {
-                Follow(release->globalPosition().toPoint());
+                Follow(pointerInParent(watched, *release));
                 End();
             }
             // The release is let through, so the widgets end their own press state.
@@ -88,25 +113,60 @@ private:
         m_loop.quit();
     }
 
-    QPoint mapToParent(QPoint global) const
+    // The parent's client coordinates of a point in its top-level window's client coordinates.
+    QPoint fromWindow(QPoint inWindow) const
     {
         QWidget* parent = m_control->parentWidget();
+        return parent ? parent->mapFrom(parent->window(), inWindow) : inWindow;
+    }
+
+    QWidget* topLevel() const
+    {
+        QWidget* parent = m_control->parentWidget();
+        return parent ? parent->window() : m_control->window();
+    }
+
+    QPoint pressInParent() const
+    {
+        const detail::PressPlace press = detail::LastPress();
+        // A press is always noted before its handler starts the loop, and in the same window.
+        return press.window == topLevel() ? fromWindow(press.at) : m_control->pos();
+    }
+
+    // Where the pointer is, in the parent's client coordinates, as the event says relative to
+    // the widget or window it went to.
+    QPoint pointerInParent(QObject* receiver, const QMouseEvent& event) const
+    {
+        if (!m_control) {
+            return {};
+        }
+        const QPoint at = event.position().toPoint();
+        if (auto* widget = qobject_cast<QWidget*>(receiver);
+            widget && widget->window() == topLevel()) {
+            return fromWindow(widget->mapTo(widget->window(), at));
+        }
+        if (auto* window = qobject_cast<QWindow*>(receiver);
+            window && window == topLevel()->windowHandle()) {
+            return fromWindow(at);
+        }
+        // Another window of ours (a tool tip): only the screen relates the two.
+        QWidget* parent = m_control->parentWidget();
+        const QPoint global = event.globalPosition().toPoint();
         return parent ? parent->mapFromGlobal(global) : global;
     }
 
-    void Follow(QPoint global)
+    void Follow(QPoint pointer)
     {
         if (!m_control) {
             End();
             return;
         }
-        QWidget* parent = m_control->parentWidget();
-        QPoint pointer = mapToParent(global);
-        if (parent) {
+        if (QWidget* parent = m_control->parentWidget()) {
             const QPoint held = clampTo(parent->rect(), pointer);
             if (held != pointer) {
                 pointer = held;
-                QCursor::setPos(parent->mapToGlobal(held));
+                QWidget* window = parent->window();
+                warpPointer(*window, parent->mapTo(window, held));
             }
         }
         m_control->move(pointer - m_grip);

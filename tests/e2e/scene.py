@@ -181,13 +181,13 @@ def settled(app, problems, what, timeout=10.0, name=None):
     return shot
 
 
-def assert_centred(test, app):
+def assert_centred(test, app, area=None):
     """The whole window, title bar and frame included (as _NET_FRAME_EXTENTS gives them), is centred on
-    the desktop's work area, to a pixel."""
+    area (default: the desktop's work area), to a pixel."""
     x, y, width, height = app.client_geometry()
     left, right, top, bottom = app.frame_extents()
     outer = (x - left, y - top, width + left + right, height + top + bottom)
-    area_x, area_y, area_w, area_h = app.session.work_area()
+    area_x, area_y, area_w, area_h = area or app.session.work_area()
     # Twice the offset, to stay in whole pixels: an odd leftover may put the window half a pixel off.
     off_x = (2 * outer[0] + outer[2]) - (2 * area_x + area_w)
     off_y = (2 * outer[1] + outer[3]) - (2 * area_y + area_h)

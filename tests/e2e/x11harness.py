@@ -303,11 +303,19 @@ def shots_dir():
 
 
 class XSession:
-    """Xvfb + openbox on a free display, torn down (by pid) on exit."""
+    """Xvfb + openbox on a free display, torn down (by pid) on exit. `size` and `depth` shape the
+    screen; `monitors` lists RandR monitors to define on it before anything starts, as arguments to
+    `xrandr --setmonitor` (a name starting with * is the primary); without `window_manager` the
+    session is a bare X server, as kiosk set-ups run."""
 
-    def __init__(self, first_display=90, startup_timeout=15.0):
+    def __init__(self, first_display=90, startup_timeout=15.0, size=(SCREEN_WIDTH, SCREEN_HEIGHT), depth=24,
+                 monitors=(), window_manager=True):
         self.first_display = first_display
         self.startup_timeout = startup_timeout
+        self.size = size
+        self.depth = depth
+        self.monitors = monitors
+        self.window_manager = window_manager
         self.display = None
         self.env = None
         self._tmp = None
@@ -326,7 +334,10 @@ class XSession:
             self._start_xvfb()
             self.env = self._make_env()
             self.run("xsetroot", "-solid", "#%02x%02x%02x" % ROOT_COLOUR)
-            self._start_wm()
+            for monitor in self.monitors:
+                self.run("xrandr", "--setmonitor", *monitor)
+            if self.window_manager:
+                self._start_wm()
         except BaseException:
             self.close()
             raise
@@ -397,7 +408,7 @@ class XSession:
                 number += 1
             log = self._log(f"xvfb-{number}.log")
             proc = subprocess.Popen(
-                ["Xvfb", f":{number}", "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp",
+                ["Xvfb", f":{number}", "-screen", "0", f"{self.size[0]}x{self.size[1]}x{self.depth}", "-nolisten", "tcp",
                  # Without -noreset the server starts afresh whenever its last client leaves: the root
                  # colour would be lost and openbox could arrive in the middle of the reset.
                  "-noreset"],
@@ -501,7 +512,8 @@ class XSession:
         return int(found.group(1)) if found else None
 
     def start(self, exe, *args, env=None):
-        """Starts exe on this display; env adds to (or overrides) the session's environment."""
+        """Starts exe on this display; env adds to (or overrides) the session's environment, and a
+        variable given as None is left out."""
         app = App(self, exe, args, env=env)
         self._apps.append(app)
         return app
@@ -531,7 +543,8 @@ class App:
         self._ended_status = None
         if pid is None:
             log = session._log(f"app-{len(session._apps)}.log")
-            self._popen = subprocess.Popen([exe, *args], env=dict(session.env, **(env or {})), cwd=session._tmp,
+            merged = {k: v for k, v in dict(session.env, **(env or {})).items() if v is not None}
+            self._popen = subprocess.Popen([exe, *args], env=merged, cwd=session._tmp,
                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log)
             self.log_name = log.name
             self.pid = self._popen.pid
