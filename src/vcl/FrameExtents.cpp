@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -23,19 +24,28 @@ template <class Reply> Owned<Reply> own(Reply* reply)
     return {reply, &std::free};
 }
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
+// The atoms of `names`, asked for all at once: one round trip to the server, not one each.
+template <std::size_t N>
+std::array<xcb_atom_t, N> atoms(xcb_connection_t* c, const std::array<const char*, N>& names)
 {
-    const auto reply = own(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::array<xcb_intern_atom_cookie_t, N> asked{};
+    for (std::size_t i = 0; i < N; ++i) {
+        asked[i] =
+            xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+    }
+    std::array<xcb_atom_t, N> found{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const auto reply = own(xcb_intern_atom_reply(c, asked[i], nullptr));
+        found[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+    return found;
 }
 
-// Whether the running window manager lists `wanted` among the hints it supports.
-bool supported(xcb_connection_t* c, xcb_window_t root, xcb_atom_t wanted)
+// Whether the running window manager lists `wanted` in `supportedAtom` (_NET_SUPPORTED).
+bool supported(xcb_connection_t* c, xcb_window_t root, xcb_atom_t supportedAtom, xcb_atom_t wanted)
 {
     const auto reply = own(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096),
-        nullptr));
+        c, xcb_get_property(c, 0, root, supportedAtom, XCB_ATOM_ATOM, 0, 4096), nullptr));
     if (!reply || reply->format != 32) {
         return false;
     }
@@ -54,9 +64,10 @@ QMargins ExpectedFrameMargins(QWidget& window)
         return {};
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const xcb_atom_t request = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
-    if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE || !supported(c, root, request)) {
+    const auto [supportedAtom, request, extents] =
+        atoms<3>(c, {"_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS"});
+    if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE ||
+        !supported(c, root, supportedAtom, request)) {
         return {};
     }
     const auto id = static_cast<xcb_window_t>(window.winId());
@@ -72,7 +83,8 @@ QMargins ExpectedFrameMargins(QWidget& window)
                    reinterpret_cast<const char*>(&ask));
     xcb_flush(c);
 
-    // A window manager answers within a round trip or two; one that has died while its hints
+    // A window manager answers within a round trip or two (polled every 0.1 ms, about a
+    // millisecond in all under openbox); one that has died while its hints
     // stayed on the root window never does, so the wait is short.
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(100);
@@ -85,7 +97,7 @@ QMargins ExpectedFrameMargins(QWidget& window)
             return {static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
                     static_cast<int>(v[3])};
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     } while (Clock::now() < deadline);
     return {};
 }
