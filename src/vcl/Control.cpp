@@ -34,7 +34,7 @@ PressPlace LastPress()
     return g_lastPress;
 }
 
-void NoteChanged(QWidget& control, const QRegion& area)
+void NoteChanged(QWidget& control, const QRect& area)
 {
     QWidget* parent = control.parentWidget();
     auto* form = dynamic_cast<TForm*>(control.window());

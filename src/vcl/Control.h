@@ -46,7 +46,7 @@ void NotePress(const QWidget& receiver, const QMouseEvent& press);
 PressPlace LastPress();
 // Tells the window of `control` that `area` (in the coordinates of the control's parent) changed,
 // so that the next pause shows it; nothing while the control is hidden.
-void NoteChanged(QWidget& control, const QRegion& area);
+void NoteChanged(QWidget& control, const QRect& area);
 // Maps a Qt button to ours; false for buttons the program never sees (back, forward, …).
 bool ToMouseButton(Qt::MouseButton button, TMouseButton& out);
 } // namespace detail
@@ -68,7 +68,8 @@ public:
     {
         const QRect before = this->geometry();
         this->setGeometry(left, top, width, height);
-        detail::NoteChanged(*this, QRegion(before) + this->geometry());
+        detail::NoteChanged(*this, before);
+        detail::NoteChanged(*this, this->geometry());
     }
 
     // The component name by which the program finds the control.

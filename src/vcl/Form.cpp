@@ -105,15 +105,19 @@ bool TForm::event(QEvent* event)
 
 void TForm::PaintChanged()
 {
-    if (!m_changed.isEmpty() && isVisible()) {
-        repaint(m_changed);
+    if (!m_changed.empty() && isVisible()) {
+        QRegion area;
+        for (const QRect& r : m_changed) {
+            area += r;
+        }
+        repaint(area);
     }
-    m_changed = {};
+    m_changed.clear();
 }
 
 void TForm::paintEvent(QPaintEvent* event)
 {
-    m_changed -= event->region();
+    m_changed.clear();
     QPainter painter(this);
     QRegion bare = event->region();
     for (const auto& image : m_graphics) {

@@ -63,7 +63,7 @@ public:
     // Something in the window changed (client coordinates): a control moved or resized (old and
     // new place), a caption, colour or picture. Qt paints it once the event loop turns; a pause
     // that holds the loop (Sleep) paints it first with PaintChanged().
-    void Changed(const QRegion& area) { m_changed += area; }
+    void Changed(const QRect& area) { m_changed.push_back(area); }
     void PaintChanged();
 
     // A control of this window took a press for its own handler: the pointer is that control's
@@ -87,7 +87,9 @@ protected:
 
 private:
     std::vector<QPointer<TImage>> m_graphics;
-    QRegion m_changed; // see Changed(); emptied whenever the window itself is painted
+    // See Changed(); emptied whenever the window is painted, since Qt then paints every update
+    // it holds. Kept as a list: a region would merge at every caption of a values toggle.
+    std::vector<QRect> m_changed;
     QColor m_background;
     std::string m_createError;
     TFormStyle m_formStyle = TFormStyle::fsNormal;
