@@ -84,10 +84,11 @@ QMargins ExpectedFrameMargins(QWidget& window)
     xcb_flush(c);
 
     // A window manager answers within a round trip or two (polled every 0.1 ms, about a
-    // millisecond in all under openbox); one that has died while its hints
-    // stayed on the root window never does, so the wait is short.
+    // millisecond in all under openbox), but a busy one, just started or rearranging its screens,
+    // may take a good part of a second; one that has died while its hints stayed on the root
+    // window never answers, and only then is the whole wait spent.
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(100);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(750);
     do {
         const auto reply = own(xcb_get_property_reply(
             c, xcb_get_property(c, 0, id, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
