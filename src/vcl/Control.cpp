@@ -24,9 +24,6 @@ void NotePress(const QWidget& receiver, const QMouseEvent& press)
 {
     QWidget* window = receiver.window();
     g_lastPress = {window, receiver.mapTo(window, press.position().toPoint())};
-    if (auto* form = dynamic_cast<TForm*>(window)) {
-        form->ControlTookPress();
-    }
 }
 
 PressPlace LastPress()

@@ -40,8 +40,8 @@ struct PressPlace {
     QPointer<QWidget> window; // the top-level window the press went to
     QPoint at;                // in that window's client coordinates
 };
-// Remembers where the last press, delivered to `receiver`, happened (the move loop keeps the
-// offset between that point and the control), and tells the receiver's window.
+// Remembers where the last press, delivered to `receiver`, happened: the move loop keeps the
+// offset between that point and the control.
 void NotePress(const QWidget& receiver, const QMouseEvent& press);
 PressPlace LastPress();
 // Tells the window of `control` that `area` (in the coordinates of the control's parent) changed,

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QToolTip>
+#include <QWindow>
 
 namespace vcl {
 
@@ -150,12 +151,29 @@ bool TForm::IsBareArea(QPoint pos) const
     return rect().contains(pos) && !childAt(pos) && GraphicControlAt(pos) == nullptr;
 }
 
+bool TForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Every press in the window passes the window's own platform window first, whichever control
+    // then takes it (a button, the text, a strip): so the window learns of each one.
+    if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress) {
+        NotePress(*static_cast<QMouseEvent*>(event));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TForm::mousePressEvent(QMouseEvent* event)
 {
-    if (event->buttons() == event->button()) { // the first button to go down decides
-        m_pressedOnBare = IsBareArea(event->position().toPoint());
-    }
+    // A press handed straight to the window, not through its platform window (as test tools
+    // do), counts the same.
+    NotePress(*event);
     QWidget::mousePressEvent(event);
+}
+
+void TForm::NotePress(const QMouseEvent& press)
+{
+    if (press.buttons() == press.button()) { // the first button to go down decides
+        m_pressedOnBare = IsBareArea(press.position().toPoint());
+    }
 }
 
 void TForm::mouseMoveEvent(QMouseEvent* event)
@@ -174,6 +192,9 @@ void TForm::mouseMoveEvent(QMouseEvent* event)
 
 void TForm::showEvent(QShowEvent* event)
 {
+    if (QWindow* window = windowHandle()) {
+        window->installEventFilter(this); // once: installing again only moves it to the front
+    }
     // A Wayland client cannot place its window: the compositor does, and says nothing about it.
     const bool canPlace = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     if (!m_placed && canPlace) {

@@ -66,10 +66,6 @@ public:
     void Changed(const QRect& area) { m_changed.push_back(area); }
     void PaintChanged();
 
-    // A control of this window took a press for its own handler: the pointer is that control's
-    // until the buttons are up, so the window's own mouse-move event stays quiet meanwhile.
-    void ControlTookPress() { m_pressedOnBare = false; }
-
 protected:
     // Records that building the window failed; the first failure is the one reported.
     void FailCreate(std::string_view why)
@@ -81,7 +77,9 @@ protected:
 
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void NotePress(const QMouseEvent& press);
     void mouseMoveEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

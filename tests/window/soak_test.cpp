@@ -1287,19 +1287,23 @@ private slots:
         QCOMPARE(s->width(), board::expandedWidth(board::Catalogue[4].kind));
     }
 
-    // A press that a strip takes never reaches the window, so the moves while its button is held
-    // are no drag begun on the window's bare area, whatever an earlier press was on: they never
-    // stretch the pictures. (Here the earlier press is on the few rows at the bottom that the
-    // stretched table top leaves bare, then the window grows again.)
-    void dragBegunOnAStripNeverStretchesThePictures_data()
+    // A press that a control takes (a strip, a button) is no drag begun on the window's bare area,
+    // whatever an earlier press was on: the moves while its button is held never stretch the
+    // pictures. (Here the earlier press is on the few rows at the bottom that the stretched table
+    // top leaves bare, then the window grows again.)
+    void dragBegunOnAControlNeverStretchesThePictures_data()
     {
+        QTest::addColumn<QString>("control");
         QTest::addColumn<Qt::MouseButton>("button");
-        QTest::newRow("middle") << Qt::MiddleButton;
-        QTest::newRow("right") << Qt::RightButton;
+        QTest::newRow("strip, middle") << "Panel1" << Qt::MiddleButton;
+        QTest::newRow("strip, right") << "Panel1" << Qt::RightButton;
+        // Found by random play (seed 797115019): a button's press never reaches the window.
+        QTest::newRow("button, left") << "Button4" << Qt::LeftButton;
     }
 
-    void dragBegunOnAStripNeverStretchesThePictures()
+    void dragBegunOnAControlNeverStretchesThePictures()
     {
+        QFETCH(QString, control);
         QFETCH(Qt::MouseButton, button);
         enlargeTo(QSize(1600, 800));
         const QPoint bare(300, 798);
@@ -1308,9 +1312,14 @@ private slots:
         form->resize(1700, 900);
         QTRY_COMPARE(form->size(), QSize(1700, 900));
         const QRect wall = form->Image2->BoundsRect();
-        const QPoint on = strip(1)->geometry().center();
+        auto* pressed = form->findChild<QWidget*>(control);
+        QVERIFY(pressed);
+        const QPoint on = pressed->geometry().center();
         const QPoint table(300, 300);
-        play({moveTo(on), press(button, on), moveTo(table), release(button, table)});
+        // A button takes the first move off its face (it lets go of its look of being down) and
+        // leaves the next ones to the window.
+        play({moveTo(on), press(button, on), moveTo(table), moveTo(table + QPoint(10, 10)),
+              release(button, table + QPoint(10, 10))});
         settle();
         QCOMPARE(form->Image2->BoundsRect(), wall);
     }
