@@ -36,15 +36,17 @@ inline constexpr TColor clBtnHighlight{TColor::SchemeBit | 20};
 
 inline QColor TColor::ToQColor() const
 {
-    // Only a scheme colour needs the scheme, and only then does it have to exist.
-    return IsSchemeColor() ? ToQColor(QGuiApplication::palette()) : ToQColor(QPalette());
+    if (!IsSchemeColor()) {
+        return {static_cast<int>(m_value & 0xFF), static_cast<int>((m_value >> 8) & 0xFF),
+                static_cast<int>((m_value >> 16) & 0xFF)};
+    }
+    return ToQColor(QGuiApplication::palette()); // only a scheme colour needs the scheme
 }
 
 inline QColor TColor::ToQColor(const QPalette& scheme) const
 {
     if (!IsSchemeColor()) {
-        return {static_cast<int>(m_value & 0xFF), static_cast<int>((m_value >> 8) & 0xFF),
-                static_cast<int>((m_value >> 16) & 0xFF)};
+        return ToQColor();
     }
     switch (m_value & 0xFF) {
     case clHighlight.Value() & 0xFF:

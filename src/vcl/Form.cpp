@@ -1,6 +1,7 @@
 #include "vcl/Form.h"
 
 #include "vcl/Bitmap.h"
+#include "vcl/Color.h"
 #include "vcl/FrameExtents.h"
 #include "vcl/Image.h"
 #include "vcl/ReportError.h"
@@ -18,7 +19,7 @@
 
 namespace vcl {
 
-TForm::TForm() : m_background(palette().color(QPalette::Light))
+TForm::TForm() : m_background(clBtnHighlight.ToQColor(palette()))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The window's own mouse-move event fires without a button held.
