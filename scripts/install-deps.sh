@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-qpa-plugins libjpeg62-turbo-dev libxcb1-dev
+    qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libjpeg62-turbo-dev libxcb1-dev
     # the painter's PNG icons
     libpng-dev
     # the Debian package: its dependencies computed from the binary (dpkg-shlibdeps), its checks

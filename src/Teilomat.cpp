@@ -1,7 +1,9 @@
 // Teilomat: fraction strips for children to lay out and compare.
 #include "Texts.h"
 #include "Unit1.h"
+#include "board/Rules.h"
 #include "vcl/Application.h"
+#include "vcl/ScreenScale.h"
 
 #include <cstdio>
 #include <string_view>
@@ -22,6 +24,10 @@ int main(int argc, char* argv[])
         return 1;
     }
     vcl::Application->Initialize();
+    // The whole window on the screen, at the desktop's scale where it fits.
+    vcl::ChooseScreenScale([](qreal desktop, QSize room) {
+        return board::windowScale(desktop, {room.width(), room.height()});
+    });
     if (!vcl::Application->CreateForm(Form1)) {
         return 1;
     }

@@ -20,7 +20,15 @@ TForm1::TForm1()
     SetName("Form1");
     SetCaption(Texts::Title);
     SetClientSize(layout::ClientSize.width, layout::ClientSize.height);
-    SetIcon(layout::WindowIcon);
+    // Title bars and task bars want the icon at up to twice its size, more on fine screens.
+    std::vector<std::string> icons;
+    for (const int size : layout::IconSizes) {
+        if (size != layout::WindowIconSize && size <= 2 * layout::WindowIconSize * PictureScale()) {
+            icons.push_back(std::string(layout::IconResourcePrefix) + std::to_string(size) +
+                            ".png");
+        }
+    }
+    SetIcon(layout::WindowIcon, icons);
 
     BuildPictures();
     Button2 = BuildButton(layout::EndButton, Texts::End, &TForm1::Button2Click);
@@ -46,12 +54,17 @@ vcl::TImage* TForm1::BuildPicture(const layout::Picture& picture)
     image->SetName(picture.name);
     image->SetBounds(picture.place.left, picture.place.top, picture.place.width,
                      picture.place.height);
-    vcl::LoadedPicture loaded = vcl::LoadPicture(picture.resource, picture.what);
+    vcl::LoadedPicture loaded = vcl::LoadPicture(picture.resource, picture.what, PictureScale());
     if (!loaded.picture) {
         FailCreate(loaded.error);
     }
     image->SetPicture(std::move(loaded.picture));
     return image;
+}
+
+int TForm1::PictureScale()
+{
+    return vcl::ScreenPictureScale(layout::MaxPictureScale);
 }
 
 void TForm1::BuildPictures()

@@ -52,6 +52,8 @@ public:
 private:
     vcl::TImage* BuildPicture(const board::layout::Picture& picture);
     void BuildPictures();
+    // How many picture pixels a side the screen wants for each window pixel.
+    static int PictureScale();
     void BuildStrips();
     vcl::TButton* BuildButton(const board::layout::ButtonPlace& place, std::string_view caption,
                               void (TForm1::*onClick)(vcl::TObject*));

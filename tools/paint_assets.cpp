@@ -233,7 +233,11 @@ constexpr double kTableStretchX = static_cast<double>(layout::TableTop.place.wid
 constexpr double kTableStretchY = static_cast<double>(layout::TableTop.place.height) / kTableHeight;
 constexpr int kBoardWidth = 242; // 725 = 241 + 242 + 242: the first copy loses its outer column
 
-Image paintTableBoard()
+// Every picture is painted at a scale: 1 for the stored size, 2 or 3 for screens with that many
+// device pixels to a window pixel. A larger scale samples the same scene more finely: the same
+// wood, knots and boards with more detail, never an enlarged copy. Edges one stored pixel wide at
+// scale 1 are `scale` pixels wide, so they cover the same part of the window.
+Image paintTableBoard(int scale)
 {
     // Knots keep clear of where the frame's lines run (stored x 60, 340, 620; y 10, 150).
     const Grain grain{
@@ -246,14 +250,15 @@ Image paintTableBoard()
         .late = {218, 176, 118},
         .knots = {{50, 190, 15, 12}, {255, 395, 18, 14}, {128, 478, 8, 7}, {232, 92, 7, 6}},
     };
-    Image board(kBoardWidth, kTableHeight);
+    Image board(kBoardWidth * scale, kTableHeight * scale);
     for (int y = 0; y < board.height; ++y) {
         for (int x = 0; x < board.width; ++x) {
-            Rgb c = pineSampled(grain, x, y, kTableStretchX, kTableStretchY);
+            Rgb c = pineSampled(grain, x, y, kTableStretchX / scale, kTableStretchY / scale);
             // The edges are eased, so that neighbouring boards meet in a shallow groove.
-            if (x == 0 || x == board.width - 1) {
+            const int fromEdge = std::min(x, board.width - 1 - x) / scale;
+            if (fromEdge == 0) {
                 c = c * 0.62;
-            } else if (x == 1 || x == board.width - 2) {
+            } else if (fromEdge == 1) {
                 c = c * 0.9;
             }
             board.at(x, y) = toPixel(c);
@@ -262,21 +267,22 @@ Image paintTableBoard()
     return board;
 }
 
-Image paintTableTop()
+Image paintTableTop(int scale)
 {
-    const Image board = paintTableBoard();
-    Image table(kTableWidth, kTableHeight);
-    const int firstWidth = kTableWidth - 2 * kBoardWidth;
-    for (int y = 0; y < kTableHeight; ++y) {
-        for (int x = 0; x < kTableWidth; ++x) {
+    const Image board = paintTableBoard(scale);
+    Image table(kTableWidth * scale, kTableHeight * scale);
+    const int boardWidth = board.width;
+    const int firstWidth = table.width - 2 * boardWidth;
+    for (int y = 0; y < table.height; ++y) {
+        for (int x = 0; x < table.width; ++x) {
             Pixel8 p;
             if (x < firstWidth) {
-                p = board.at(x + (kBoardWidth - firstWidth), y);
-            } else if (x < firstWidth + kBoardWidth) {
+                p = board.at(x + (boardWidth - firstWidth), y);
+            } else if (x < firstWidth + boardWidth) {
                 const int local = x - firstWidth;
-                p = board.at(kBoardWidth - 1 - local, kTableHeight - 1 - y);
+                p = board.at(boardWidth - 1 - local, table.height - 1 - y);
             } else {
-                p = board.at(x - firstWidth - kBoardWidth, y);
+                p = board.at(x - firstWidth - boardWidth, y);
             }
             table.at(x, y) = p;
         }
@@ -292,7 +298,7 @@ constexpr int kWallHeight = layout::Wall.pixels.height;
 constexpr double kWallStretchX = static_cast<double>(layout::Wall.place.width) / kWallWidth;
 constexpr double kWallStretchY = static_cast<double>(layout::Wall.place.height) / kWallHeight;
 
-Image paintWall()
+Image paintWall(int scale)
 {
     constexpr int kPanels = 6;
     std::array<Grain, kPanels> panels;
@@ -320,23 +326,24 @@ Image paintWall()
         panels[static_cast<std::size_t>(i)] = g;
     }
 
-    Image wall(kWallWidth, kWallHeight);
-    for (int y = 0; y < kWallHeight; ++y) {
-        for (int x = 0; x < kWallWidth; ++x) {
-            const int panel = std::min(kPanels - 1, x * kPanels / kWallWidth);
+    Image wall(kWallWidth * scale, kWallHeight * scale);
+    for (int y = 0; y < wall.height; ++y) {
+        for (int x = 0; x < wall.width; ++x) {
+            const int column = x / scale; // the stored column at scale 1
+            const int panel = std::min(kPanels - 1, column * kPanels / kWallWidth);
             const int panelLeft = (panel * kWallWidth + kPanels - 1) / kPanels;
             const int panelRight = ((panel + 1) * kWallWidth + kPanels - 1) / kPanels - 1;
-            Rgb c = pineSampled(panels[static_cast<std::size_t>(panel)], x, y, kWallStretchX,
-                                kWallStretchY);
+            Rgb c = pineSampled(panels[static_cast<std::size_t>(panel)], x, y,
+                                kWallStretchX / scale, kWallStretchY / scale);
             // V-groove: a dark joint, its shadowed flank on the left and a lit bevel on the right.
-            if (x == panelLeft && panel > 0) {
+            if (column == panelLeft && panel > 0) {
                 c = c * 0.42;
-            } else if (x == panelLeft + 1 && panel > 0) {
+            } else if (column == panelLeft + 1 && panel > 0) {
                 c = c * 1.08;
-            } else if (x == panelRight && panel < kPanels - 1) {
+            } else if (column == panelRight && panel < kPanels - 1) {
                 c = c * 0.78;
             }
-            c = c * (1.0 - 0.05 * y / kWallHeight); // a little less light near the floor
+            c = c * (1.0 - 0.05 * y / wall.height); // a little less light near the floor
             wall.at(x, y) = toPixel(c);
         }
     }
@@ -494,16 +501,17 @@ Rgb shelfAt(double x, double y)
     return white * (1.0 - shadow);
 }
 
-Image paintShelf()
+Image paintShelf(int scale)
 {
-    Image shelf(kShelfWidth, kShelfHeight);
+    Image shelf(kShelfWidth * scale, kShelfHeight * scale);
     constexpr int kSub = 4;
-    for (int y = 0; y < kShelfHeight; ++y) {
-        for (int x = 0; x < kShelfWidth; ++x) {
+    for (int y = 0; y < shelf.height; ++y) {
+        for (int x = 0; x < shelf.width; ++x) {
             Rgb sum;
             for (int j = 0; j < kSub; ++j) {
                 for (int i = 0; i < kSub; ++i) {
-                    sum = sum + shelfAt(x + (i + 0.5) / kSub, y + (j + 0.5) / kSub);
+                    sum = sum +
+                          shelfAt((x + (i + 0.5) / kSub) / scale, (y + (j + 0.5) / kSub) / scale);
                 }
             }
             shelf.at(x, y) = toPixel(sum * (1.0 / (kSub * kSub)));
@@ -519,7 +527,7 @@ Image paintShelf()
 constexpr int kIconSize = 32; // the window icon's size, and the design grid's
 constexpr std::size_t kIconPixels = static_cast<std::size_t>(kIconSize) * kIconSize;
 // The sizes of the desktop's icon theme (hicolor) that get a PNG of their own.
-constexpr std::array kThemeIconSizes{16, 22, 24, 32, 48, 64, 96, 128, 256, 512};
+constexpr auto kThemeIconSizes = layout::IconSizes;
 
 std::size_t iconIndex(int x, int y)
 {
@@ -850,17 +858,24 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    bool ok = writeFile(dir / "tabletop.bmp", encodeBmp24(paintTableTop()));
-
+    bool ok = true;
     Bytes jpeg;
     std::string error;
-    for (const auto& [name, image, fullChroma] : {std::tuple{"wall.jpg", paintWall(), false},
-                                                  std::tuple{"shelf.jpg", paintShelf(), true}}) {
-        if (encodeJpeg(image, 90, fullChroma, jpeg, error)) {
-            ok = writeFile(dir / name, jpeg) && ok;
-        } else {
-            std::fprintf(stderr, "paint_assets: cannot encode %s: %s\n", name, error.c_str());
-            ok = false;
+    for (int scale = 1; scale <= layout::MaxPictureScale; ++scale) {
+        // "name.ext" at scale 1, "name@2x.ext" at 2: the names the program looks for.
+        const std::string suffix = scale == 1 ? "" : "@" + std::to_string(scale) + "x";
+        ok = writeFile(dir / ("tabletop" + suffix + ".bmp"), encodeBmp24(paintTableTop(scale))) &&
+             ok;
+        for (const auto& [name, image, fullChroma] :
+             {std::tuple{"wall" + suffix + ".jpg", paintWall(scale), false},
+              std::tuple{"shelf" + suffix + ".jpg", paintShelf(scale), true}}) {
+            if (encodeJpeg(image, 90, fullChroma, jpeg, error)) {
+                ok = writeFile(dir / name, jpeg) && ok;
+            } else {
+                std::fprintf(stderr, "paint_assets: cannot encode %s: %s\n", name.c_str(),
+                             error.c_str());
+                ok = false;
+            }
         }
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 
 // Where everything stands in the window, in client pixels (origin top left, y downwards), and the
@@ -24,10 +25,19 @@ struct Rect {
 
 inline constexpr Size ClientSize{1295, 559};
 inline constexpr std::string_view WindowIcon = ":/teilomat.ico";
+inline constexpr int WindowIconSize = 32;
+// The penguin is also painted at these sizes (IconResourcePrefix + "<size>.png"): the desktop's
+// icon theme installs them all, and the window offers those a title bar or task bar may want.
+inline constexpr std::array<int, 10> IconSizes{16, 22, 24, 32, 48, 64, 96, 128, 256, 512};
+inline constexpr std::string_view IconResourcePrefix = ":/icons/teilomat-";
 
-// The three pictures and the pixels they hold. The table top and the wall are stretched to their
-// place; the shelf is shown at its own size. The table top starts 4 pixels above the window, so
-// that its top row of knots is cut, and reaches 6 below it.
+// The three pictures and the pixels they hold. Each is also painted at 2 and 3 times as many
+// pixels a side, for screens with that many device pixels to a window pixel; "name@2x.ext" beside
+// "name.ext". Every size and place here stays in window pixels whichever is shown.
+inline constexpr int MaxPictureScale = 3;
+// The table top and the wall are stretched to their place; the shelf is shown at its own size. The
+// table top starts 4 pixels above the window, so that its top row of knots is cut, and reaches 6
+// below it.
 struct Picture {
     std::string_view name;     // of its control
     std::string_view what;     // in messages about it

@@ -1,6 +1,8 @@
 #include "Rules.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace board {
 
@@ -37,6 +39,17 @@ constexpr std::array<FrameStroke, 7> Frame{{
 std::span<const FrameStroke> frameStrokes()
 {
     return Frame;
+}
+
+double windowScale(double desktopScale, layout::Size room, bool fillScreen)
+{
+    const double across = static_cast<double>(room.width) / layout::ClientSize.width;
+    const double down = static_cast<double>(room.height) / layout::ClientSize.height;
+    const double fits = std::floor(std::min(across, down) * 128.0) / 128.0;
+    if (fillScreen) {
+        return std::max(desktopScale, fits);
+    }
+    return desktopScale <= fits ? desktopScale : std::max(fits, std::min(desktopScale, 1.0));
 }
 
 } // namespace board

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Catalogue.h"
+#include "Layout.h"
 
 #include <cstdint>
 #include <span>
@@ -67,5 +68,15 @@ struct FrameStroke {
 inline constexpr std::uint32_t FrameColour = 0x00000000; // black
 
 std::span<const FrameStroke> frameStrokes();
+
+// How many device pixels a window pixel takes. The desktop says (its scale factor: 1.5 at 150 %),
+// but the whole window must fit the screen: where the desktop's factor would make it larger than
+// the room the work area leaves for its client area (the work area less the window manager's
+// frame, in device pixels), the largest factor at which it fits is taken instead, yet never less
+// than 1: below that the layout's fixed pixel sizes would stop meaning what they say, and a
+// screen too small at 1 shows the window as at any other 1. With `fillScreen` (a board view for
+// whiteboards) the largest factor that fits is taken even above the desktop's, never below it.
+// Factors that fit are whole multiples of 1/128, so that rounding never adds a pixel too many.
+double windowScale(double desktopScale, layout::Size room, bool fillScreen = false);
 
 } // namespace board

@@ -360,11 +360,19 @@ Expected<QImage> DecodeIcon(std::span<const std::uint8_t> data)
     return image;
 }
 
-TBitmap::TBitmap(const QImage& pixels)
+TBitmap::TBitmap(const QImage& pixels, int scale)
     : m_pixels(pixels.convertToFormat(QImage::Format_RGB32)),
       m_canvas(std::make_unique<TCanvas>(m_pixels))
 {
     m_canvas->OnChange = [this] { Changed(); };
+    TBitmap::SetScale(scale);
+}
+
+void TBitmap::SetScale(int scale)
+{
+    TGraphic::SetScale(scale);
+    m_canvas->SetScale(scale);
+    m_pixels.setDevicePixelRatio(scale);
 }
 
 LoadedPicture LoadBmp(const QByteArray& data, std::string_view name)

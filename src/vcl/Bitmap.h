@@ -16,10 +16,11 @@ namespace vcl {
 // Pixels held in memory, always as QImage::Format_RGB32, with a canvas to draw on them.
 class TBitmap final : public TGraphic {
 public:
-    explicit TBitmap(const QImage& pixels);
+    explicit TBitmap(const QImage& pixels, int scale = 1);
     TBitmap(const TBitmap&) = delete;
     TBitmap& operator=(const TBitmap&) = delete;
-    QSize Size() const override { return m_pixels.size(); }
+    QSize PixelSize() const override { return m_pixels.size(); }
+    void SetScale(int scale) override;
     const QImage& Pixels() override { return m_pixels; }
     TCanvas& Canvas() { return *m_canvas; }
 

@@ -19,9 +19,14 @@ struct TPen {
 // Draws lines into a picture it does not own, pixel by pixel and without anti-aliasing, so that
 // the same calls always give the same pixels. The picture must outlive the canvas. Pictures that
 // are not 32-bit RGB are converted to QImage::Format_RGB32 on the first line drawn.
+//
+// Coordinates and pen widths are in the picture's pixels at scale 1. A picture painted at scale s
+// (s × s pixels for each of those) gets the same line s times as wide at s times the
+// coordinates: it covers the same part of the picture, with edges as sharp as its pixels allow.
 class TCanvas {
 public:
-    explicit TCanvas(QImage& image) : m_image(image) {}
+    explicit TCanvas(QImage& image, int scale = 1) : m_image(image), m_scale(scale) {}
+    void SetScale(int scale) { m_scale = scale; }
 
     TPen Pen;
     // Called after every LineTo, so that whoever shows the picture can drop a scaled copy of it.
@@ -39,9 +44,14 @@ public:
 
 private:
     void DrawLine(QPoint from, QPoint to);
-    void Stamp(std::int64_t x, std::int64_t y, std::int64_t low, std::int64_t high, QRgb colour);
+    struct Span {
+        std::int64_t first;
+        std::int64_t last; // inclusive
+    };
+    void Stamp(Span columns, Span rows, QRgb colour);
 
     QImage& m_image;
+    int m_scale;
     QPoint m_position;
 };
 

@@ -43,7 +43,7 @@ void TForm::SetFormStyle(TFormStyle style)
     }
 }
 
-void TForm::SetIcon(std::string_view resource)
+void TForm::SetIcon(std::string_view resource, const std::vector<std::string>& otherSizes)
 {
     const QByteArray data = LoadResource(resource);
     const auto decoded = DecodeIcon({reinterpret_cast<const std::uint8_t*>(data.constData()),
@@ -52,7 +52,15 @@ void TForm::SetIcon(std::string_view resource)
         ReportError("cannot read the window icon: " + decoded.error().message);
         return;
     }
-    setWindowIcon(QIcon(QPixmap::fromImage(decoded.value())));
+    QIcon icon(QPixmap::fromImage(decoded.value()));
+    for (const std::string& png : otherSizes) {
+        // PNG is read by QtGui itself, without a plugin.
+        const QImage size(ToQString(png), "PNG");
+        if (!size.isNull()) {
+            icon.addPixmap(QPixmap::fromImage(size));
+        }
+    }
+    setWindowIcon(icon);
 }
 
 void TForm::SetTabOrder(std::initializer_list<QWidget*> controls)

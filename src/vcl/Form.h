@@ -27,8 +27,10 @@ public:
     std::string Caption() const { return ToUtf8(windowTitle()); }
     void SetCaption(std::string_view caption) { setWindowTitle(ToQString(caption)); }
     // The window's icon, from the Windows icon file built into the program at `resource`; a
-    // failure is reported and leaves the window manager's default icon.
-    void SetIcon(std::string_view resource);
+    // failure is reported and leaves the window manager's default icon. `otherSizes` are PNG
+    // resources of the same icon at other sizes, for title bars and task bars that want them
+    // (on fine screens, larger ones); one that cannot be read is left out.
+    void SetIcon(std::string_view resource, const std::vector<std::string>& otherSizes = {});
     // The keyboard's Tab order among `controls`, first to last.
     void SetTabOrder(std::initializer_list<QWidget*> controls);
     void SetClientSize(int width, int height) { resize(width, height); }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -54,15 +55,9 @@ bool supported(xcb_connection_t* c, xcb_window_t root, xcb_atom_t supportedAtom,
     return std::find(atoms, atoms + count, wanted) != atoms + count;
 }
 
-} // namespace
-
-QMargins ExpectedFrameMargins(QWidget& window)
+// The frame the window manager says it will put around window `id`, in device pixels.
+QMargins askFrame(xcb_connection_t* c, xcb_window_t id)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c) {
-        return {};
-    }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const auto [supportedAtom, request, extents] =
         atoms<3>(c, {"_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS"});
@@ -70,7 +65,6 @@ QMargins ExpectedFrameMargins(QWidget& window)
         !supported(c, root, supportedAtom, request)) {
         return {};
     }
-    const auto id = static_cast<xcb_window_t>(window.winId());
 
     // The window manager answers by setting the property on the still unmapped window.
     xcb_client_message_event_t ask{};
@@ -101,6 +95,45 @@ QMargins ExpectedFrameMargins(QWidget& window)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     } while (Clock::now() < deadline);
     return {};
+}
+
+xcb_connection_t* x11Connection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+} // namespace
+
+QMargins ExpectedFrameMargins(QWidget& window)
+{
+    xcb_connection_t* c = x11Connection();
+    if (!c) {
+        return {};
+    }
+    const QMargins device = askFrame(c, static_cast<xcb_window_t>(window.winId()));
+    // The window manager counts device pixels; the window's geometry is in its own, which a fine
+    // screen makes larger. A part of a pixel counts as one, so that the frame is never cut.
+    const qreal ratio = window.devicePixelRatio();
+    const auto up = [ratio](int v) { return static_cast<int>(std::ceil(v / ratio - 1e-9)); };
+    return {up(device.left()), up(device.top()), up(device.right()), up(device.bottom())};
+}
+
+QMargins ExpectedFrameDevicePixels()
+{
+    xcb_connection_t* c = x11Connection();
+    if (!c) {
+        return {};
+    }
+    // A plain window of our own, never shown, stands in for the one not yet made.
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 100, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    const QMargins frame = askFrame(c, probe);
+    xcb_destroy_window(c, probe);
+    xcb_flush(c);
+    return frame;
 }
 
 } // namespace vcl

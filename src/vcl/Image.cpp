@@ -56,7 +56,8 @@ TCanvas& TImage::Canvas()
             pixels = QImage(std::max(Width(), 1), std::max(Height(), 1), QImage::Format_RGB32);
             pixels.fill(Qt::white);
         }
-        auto owned = std::make_unique<TBitmap>(std::move(pixels));
+        const int scale = m_picture ? m_picture->Scale() : 1;
+        auto owned = std::make_unique<TBitmap>(std::move(pixels), scale);
         bitmap = owned.get();
         SetPicture(std::move(owned));
     }
@@ -72,13 +73,26 @@ void TImage::Paint(QPainter& painter)
     if (pixels.isNull()) {
         return;
     }
-    const QSize target = m_stretch ? m_bounds.size() : pixels.size();
-    if (m_scaled.isNull() || m_scaled.size() != target || m_scaledVersion != m_picture->Version()) {
-        // Nearest-neighbour (each window pixel takes the nearest picture pixel, no smoothing):
-        // lines drawn into a picture stay crisp when it is enlarged.
-        m_scaled = target == pixels.size()
-                       ? pixels
-                       : pixels.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // Made for the device's pixels: on a fine screen (device pixel ratio above 1) a picture painted
+    // that much finer is drawn pixel for pixel, as a plain one is on a plain screen.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const QSize shown = m_stretch ? m_bounds.size() : m_picture->Size();
+    const QSize target = (QSizeF(shown) * ratio).toSize();
+    if (m_scaled.isNull() || m_scaled.size() != target || m_scaled.devicePixelRatio() != ratio ||
+        m_scaledVersion != m_picture->Version()) {
+        if (target == pixels.size() && pixels.devicePixelRatio() == ratio) {
+            m_scaled = pixels;
+        } else {
+            // A picture made for this ratio is enlarged nearest-neighbour (each device pixel takes
+            // the nearest picture pixel, no smoothing): lines drawn into it stay crisp. One made
+            // for another ratio (a fractional one takes the next finer picture) is resampled
+            // smoothly, which blurs less than dropping or doubling whole rows.
+            const bool madeForRatio = qFuzzyCompare(ratio, qreal(m_picture->Scale()));
+            m_scaled =
+                pixels.scaled(target, Qt::IgnoreAspectRatio,
+                              madeForRatio ? Qt::FastTransformation : Qt::SmoothTransformation);
+            m_scaled.setDevicePixelRatio(ratio);
+        }
         m_scaledVersion = m_picture->Version();
     }
     painter.save();

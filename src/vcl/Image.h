@@ -57,7 +57,8 @@ public:
     void Paint(QPainter& painter);
     // Whether Paint() fills the whole control (a picture that cannot be decoded fills nothing).
     bool CoversBounds();
-    // What Paint() last drew, at the control's size (null before the first paint).
+    // What Paint() last drew, at the control's size in device pixels (null before the first
+    // paint).
     const QImage& ScaledPixels() const { return m_scaled; }
 
 private:

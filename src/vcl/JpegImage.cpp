@@ -370,6 +370,7 @@ const QImage& TJPEGImage::Pixels()
         auto decoded = DecodeJpeg(bytes(m_data), m_depth);
         if (decoded) {
             m_pixels = std::move(decoded.value());
+            m_pixels.setDevicePixelRatio(Scale());
         } else {
             ReportError("cannot show picture " + m_name + ": " + decoded.error().message);
         }

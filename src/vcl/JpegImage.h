@@ -38,7 +38,7 @@ Expected<QImage> DecodeJpeg(std::span<const std::uint8_t> data, PixelDepth depth
 class TJPEGImage final : public TGraphic {
 public:
     TJPEGImage(QByteArray data, JpegHeader header, std::string name, PixelDepth depth);
-    QSize Size() const override { return {m_header.width, m_header.height}; }
+    QSize PixelSize() const override { return {m_header.width, m_header.height}; }
     const QImage& Pixels() override;
 
 private:

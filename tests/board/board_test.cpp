@@ -1,6 +1,7 @@
 #include "board/Rules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <set>
 #include <utility>
@@ -175,6 +176,51 @@ TEST(Frame, IsDrawnInOrderWithThickSidesAndThinTopBottomAndDivider)
     }
     EXPECT_EQ(got, want);
     EXPECT_EQ(FrameColour, 0u);
+}
+
+namespace layout = board::layout;
+
+TEST(WindowScale, TheWholeWindowFitsTheRoomAtTheLargestFactorAllowed)
+{
+    // Room for the client area: a screen's work area less an openbox frame (10 px across, 31 down)
+    // and a panel of 0 or 48 px, in device pixels.
+    struct Row {
+        const char* screen;
+        double desktop;
+        layout::Size room;
+        bool fillScreen;
+        double want; // exactly; or, where below 0, "fits and lies within 1/128 of filling"
+    };
+    const std::vector<Row> rows{
+        {"1920x1080 at 100 %", 1.0, {1910, 1049}, false, 1.0},
+        {"1920x1080 at 125 %", 1.25, {1910, 1049}, false, 1.25},
+        {"1920x1080 at 150 %: too wide, the largest fit", 1.5, {1910, 1049}, false, -1},
+        {"2560x1440 at 200 %: too wide", 2.0, {2550, 1409}, false, -1},
+        {"3840x2160 at 250 %", 2.5, {3830, 2081}, false, 2.5},
+        {"3840x2160 at 300 %: too wide", 3.0, {3830, 2081}, false, -1},
+        {"1366x768 at 100 %: too small even at 1, stays 1", 1.0, {1356, 689}, false, 1.0},
+        {"1280x720 at 150 %: too small even at 1, 1", 1.5, {1270, 641}, false, 1.0},
+        {"a desktop below 1 keeps its factor", 0.75, {1000, 500}, false, 0.75},
+        {"board view: 1920x1080 at 100 % grows", 1.0, {1910, 1049}, true, -1},
+        {"board view never goes below the desktop", 1.5, {1270, 641}, true, 1.5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.screen);
+        const double got = windowScale(row.desktop, row.room, row.fillScreen);
+        if (row.want >= 0) {
+            EXPECT_DOUBLE_EQ(got, row.want);
+            continue;
+        }
+        EXPECT_EQ(got * 128, std::floor(got * 128)); // a whole multiple of 1/128
+        EXPECT_LE(std::ceil(layout::ClientSize.width * got), row.room.width);
+        EXPECT_LE(std::ceil(layout::ClientSize.height * got), row.room.height);
+        const double next = got + 1.0 / 128;
+        EXPECT_TRUE(layout::ClientSize.width * next > row.room.width ||
+                    layout::ClientSize.height * next > row.room.height);
+        if (!row.fillScreen) {
+            EXPECT_LT(got, row.desktop);
+        }
+    }
 }
 
 } // namespace

@@ -236,3 +236,51 @@ TEST(Canvas, FrameDrawnTwiceLooksLikeFrameDrawnOnce)
 }
 
 } // namespace
+
+namespace {
+
+// On a picture painted at scale s, a line covers exactly the s × s pixels of each pixel the same
+// calls cover at scale 1: the frame lies where it lies on the plain table top, and its edges fall
+// on pixel edges. Every straight line of every pen width, in both directions, touching the edges.
+struct ScaledCase {
+    int width;
+    int x0, y0, x1, y1;
+};
+
+class ScaledLines : public ::testing::TestWithParam<std::tuple<int, ScaledCase>> {};
+
+TEST_P(ScaledLines, CoverWhatThePlainLineCovers)
+{
+    const auto [scale, line] = GetParam();
+    const auto draw = [&line](vcl::TCanvas& canvas) {
+        canvas.Pen.Width = line.width;
+        canvas.MoveTo(line.x0, line.y0);
+        canvas.LineTo(line.x1, line.y1);
+        // and a turn by a right angle, to see the corner
+        if (line.y0 == line.y1) {
+            canvas.LineTo(line.x1, line.y1 < 4 ? line.y1 + 4 : line.y1 - 4);
+        } else {
+            canvas.LineTo(line.x1 < 6 ? line.x1 + 4 : line.x1 - 4, line.y1);
+        }
+    };
+    QImage plain = White(12, 9);
+    vcl::TCanvas plainCanvas(plain);
+    draw(plainCanvas);
+
+    QImage fine = White(12 * scale, 9 * scale);
+    vcl::TCanvas fineCanvas(fine, scale);
+    draw(fineCanvas);
+
+    EXPECT_EQ(Art(fine),
+              Art(plain.scaled(fine.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, ScaledLines,
+    ::testing::Combine(::testing::Values(2, 3),
+                       ::testing::Values(ScaledCase{1, 1, 1, 9, 1}, ScaledCase{1, 9, 7, 2, 7},
+                                         ScaledCase{2, 3, 0, 3, 8}, ScaledCase{2, 8, 8, 8, 1},
+                                         ScaledCase{3, 0, 4, 11, 4}, ScaledCase{3, 5, 8, 5, 0},
+                                         ScaledCase{4, 1, 2, 10, 2}, ScaledCase{5, 6, 1, 6, 7})));
+
+} // namespace
