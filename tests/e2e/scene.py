@@ -1,6 +1,7 @@
 """What the Teilomat window shows, in client pixels: the strips' colours and home places, the buttons,
 the instructions panel and the frame, and checks that read them off a screenshot."""
 
+import math
 import os
 import unittest
 
@@ -181,9 +182,10 @@ def settled(app, problems, what, timeout=10.0, name=None):
     return shot
 
 
-def assert_centred(test, app, area=None):
+def assert_centred(test, app, area=None, pixel=1):
     """The whole window, title bar and frame included (as _NET_FRAME_EXTENTS gives them), is centred on
-    area (default: the desktop's work area), to a pixel."""
+    area (default: the desktop's work area), to a pixel; to a window pixel of `pixel` screen pixels where
+    the window is scaled (its place is given in window pixels)."""
     x, y, width, height = app.client_geometry()
     left, right, top, bottom = app.frame_extents()
     outer = (x - left, y - top, width + left + right, height + top + bottom)
@@ -191,8 +193,9 @@ def assert_centred(test, app, area=None):
     # Twice the offset, to stay in whole pixels: an odd leftover may put the window half a pixel off.
     off_x = (2 * outer[0] + outer[2]) - (2 * area_x + area_w)
     off_y = (2 * outer[1] + outer[3]) - (2 * area_y + area_h)
-    test.assertLessEqual(abs(off_x), 2, f"window frame {outer} in the work area {(area_x, area_y, area_w, area_h)}")
-    test.assertLessEqual(abs(off_y), 2, f"window frame {outer} in the work area {(area_x, area_y, area_w, area_h)}")
+    limit = 2 * math.ceil(pixel)
+    test.assertLessEqual(abs(off_x), limit, f"window frame {outer} in the work area {(area_x, area_y, area_w, area_h)}")
+    test.assertLessEqual(abs(off_y), limit, f"window frame {outer} in the work area {(area_x, area_y, area_w, area_h)}")
 
 
 def await_new_instance(test, old, timeout=20.0):
