@@ -59,13 +59,16 @@ def hex_colour(rgb):
 
 
 class Probe:
-    def __init__(self, build, session, log):
+    def __init__(self, build, session, log, scale=1):
         self.exe = os.path.join(build, "bench", "bench_probe")
         self.session = session
         self.log = log
+        self.scale = scale
 
     def run(self, mode, program, points, expect=None, extra=(), timeout=120):
-        args = [self.exe, mode, "--size", SIZE, "--points", points_arg(points),
+        width, height = (int(v) * self.scale for v in SIZE.split("x"))
+        points = [(x * self.scale, y * self.scale) for x, y in points]
+        args = [self.exe, mode, "--size", f"{width}x{height}", "--points", points_arg(points),
                 "--root", hex_colour(ROOT_COLOUR), "--log", self.log, *extra]
         if expect:
             args += ["--expect", ";".join(expect)]
@@ -153,16 +156,52 @@ def screen_benchmarks(args, programs):
     return results
 
 
+def start_benchmarks_at_two(args, programs):
+    """Start-up and peak memory of Teilomat and the bare Qt window on a 3840 x 2160 screen whose desktop
+    says 200 % (Xft.dpi 192), where both windows show at factor 2."""
+    results = {"start": {"teilomat": [], "bare": []}, "failures": []}
+    with tempfile.TemporaryDirectory(prefix="teilomat-bench-") as tmp, \
+            XSession(size=(3840, 2160)) as session:
+        resources = os.path.join(tmp, "Xresources")
+        with open(resources, "w", encoding="ascii") as out:
+            out.write("Xft.dpi: 192\n")
+        session.run("xrdb", "-merge", resources)
+        probe = Probe(args.build, session, os.path.join(tmp, "programs.log"), scale=2)
+        expect = {name: probe.run("start", programs[name], WINDOW_POINTS,
+                                  extra=["--settle", "500"])[0]["colours"]
+                  for name in results["start"]}
+        jobs = list(results["start"])
+        total = args.warmups + args.rounds
+        for round_no in range(total):
+            for name in (jobs if round_no % 2 == 0 else jobs[::-1]):
+                try:
+                    result = probe.run("start", programs[name], WINDOW_POINTS, expect[name])[0]
+                except (RuntimeError, subprocess.TimeoutExpired) as error:
+                    results["failures"].append(str(error))
+                    print(f"  {name} at 2x: {error}", file=sys.stderr)
+                    continue
+                if round_no >= args.warmups:
+                    results["start"][name].append(result)
+            print(f"  round {round_no + 1}/{total} at 2x", file=sys.stderr)
+    return results
+
+
 # --------------------------------------------------------------------------------------------------
 # Microbenchmarks
 
 
-def micro_benchmarks(args):
+def micro_benchmarks(args, scale=1):
+    """Medians by benchmark name; at scale 2 only the repaints, at device pixel ratio 2, named with
+    "@2x" appended."""
     env = dict(os.environ,
                QT_QPA_PLATFORM="offscreen:configfile=" + os.path.join(HERE, "offscreen.json"),
                QT_LOGGING_RULES="qt.qpa.*=false", LC_ALL="C.UTF-8")
+    only = []
+    if scale != 1:
+        env["QT_SCALE_FACTOR"] = str(scale)
+        only = ["--benchmark_filter=BM_FullRepaint|BM_StripMove"]
     exe = os.path.join(args.build, "bench", "bench_micro")
-    done = subprocess.run([exe, f"--benchmark_repetitions={args.micro_reps}",
+    done = subprocess.run([exe, *only, f"--benchmark_repetitions={args.micro_reps}",
                            "--benchmark_enable_random_interleaving=true",
                            f"--benchmark_min_time={args.micro_time}",
                            "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
@@ -174,7 +213,8 @@ def micro_benchmarks(args):
     for entry in report["benchmarks"]:
         if entry.get("aggregate_name") == "median":
             unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[entry.get("time_unit", "ns")]
-            medians[entry["run_name"]] = dict(entry, ms=entry["real_time"] * unit)
+            name = entry["run_name"] + ("" if scale == 1 else f"@{scale}x")
+            medians[name] = dict(entry, ms=entry["real_time"] * unit)
     return medians
 
 
@@ -198,7 +238,7 @@ def verdict(ok):
     return "ok" if ok else "**MISS**"
 
 
-def build_rows(screen, micro):
+def build_rows(screen, micro, screen2=None):
     rows = []
 
     def ratio_row(what, ours, base_name, base, target_text, limit, unit=fmt_ms, low=None, digits=2):
@@ -229,6 +269,15 @@ def build_rows(screen, micro):
                   "bare Qt", median(own["bare"]), "—", None, unit=mib, digits=3)
         ratio_row("Peak memory, against the floor", median(hwm["teilomat"]), "Xlib",
                   median(hwm["floor"]), "—", None, unit=mib)
+
+        if screen2:
+            start2 = screen2["start"]
+            vis2 = {n: [r["visible_ms"] for r in start2[n]] for n in start2}
+            hwm2 = {n: [r["hwm_kb"] / 1024 for r in start2[n]] for n in start2}
+            ratio_row("At 200 %: start, exec → window visibly painted", median(vis2["teilomat"]),
+                      "bare Qt at 200 %", median(vis2["bare"]), "≤ 1.0 ×", 1.0)
+            ratio_row("At 200 %: peak memory (VmHWM) when painted", median(hwm2["teilomat"]),
+                      "bare Qt at 200 %", median(hwm2["bare"]), "≤ 1.3 ×", 1.3, unit=mib, digits=3)
 
         restarts = screen["restart"]
         if restarts:
@@ -278,6 +327,11 @@ def build_rows(screen, micro):
              "BM_FullRepaint_BareQt", "bare Qt", "≤ 1.1 ×", 1.1, px=True)
         pair("One strip moved 1 px + repaint", "BM_StripMove_Teilomat", "BM_StripMove_BareQt",
              "bare Qt", "≤ 1.2 ×", 1.2, px=True)
+        pair("At 200 %: full repaint (offscreen, device pixel ratio 2)",
+             "BM_FullRepaint_Teilomat@2x", "BM_FullRepaint_BareQt@2x", "bare Qt at 200 %",
+             "≤ 0.5 ×", 0.5, px=True)
+        pair("At 200 %: one strip moved 1 px + repaint", "BM_StripMove_Teilomat@2x",
+             "BM_StripMove_BareQt@2x", "bare Qt at 200 %", "≤ 1.0 ×", 1.0, px=True)
         pair("Frame (\"Rahmen\", Button4Click) + repaint", "BM_Frame_Teilomat", "BM_Frame_BareQt",
              "bare Qt QPainter lines", "—", None, px=True)
         pair("Values (\"Werte\", Button1Click) + repaint", "BM_Values_Teilomat", "BM_Values_BareQt",
@@ -366,18 +420,23 @@ def main():
 
     began = time.monotonic()
     screen = None
+    screen2 = None
     micro = None
     if not args.skip_screen:
         print("Start-up, restart and glide under Xvfb + openbox ...", file=sys.stderr)
         screen = screen_benchmarks(args, programs)
+        print("Start-up at 200 % (3840 x 2160, Xft.dpi 192) ...", file=sys.stderr)
+        screen2 = start_benchmarks_at_two(args, programs)
+        screen["failures"] += screen2["failures"]
     if not args.skip_micro:
         print("Microbenchmarks (offscreen) ...", file=sys.stderr)
         micro = micro_benchmarks(args)
+        micro.update(micro_benchmarks(args, scale=2))
     if args.json:
         with open(args.json, "w", encoding="utf-8") as out:
-            json.dump({"screen": screen, "micro": micro}, out, indent=1)
+            json.dump({"screen": screen, "screen2": screen2, "micro": micro}, out, indent=1)
 
-    table, note = render(build_rows(screen, micro), args, screen)
+    table, note = render(build_rows(screen, micro, screen2), args, screen)
     print()
     print(table)
     print()
