@@ -24,7 +24,11 @@ std::string scaledResource(std::string_view resource, int scale)
         if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
             dot = path.size();
         }
-        path.insert(dot, "@" + std::to_string(scale) + "x");
+        // Appended piece by piece: GCC 12 at -O3 warns falsely of overlapping copies in
+        // "@" + std::to_string(scale) (GCC bug 105329).
+        std::string suffix(1, '@');
+        suffix.append(std::to_string(scale)).push_back('x');
+        path.insert(dot, suffix);
     }
     return path;
 }
