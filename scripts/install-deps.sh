@@ -17,6 +17,9 @@ packages=(
     fonts-liberation2 fonts-dejavu-core
     # tests: board, window (offscreen) and end to end (X server, window manager, input, screenshots)
     libgtest-dev googletest python3 desktop-file-utils
+    # a pen's events fed to the window (Qt's private window-system interface); touch end to end
+    # comes through Qt's TUIO plugin, which qt6-qpa-plugins above ships
+    qt6-base-private-dev
     xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick
     # a second X client that owns the selections the tests paste from
     xclip
