@@ -48,7 +48,7 @@ void PressAndHold::Watch(const QMouseEvent& press)
     m_window = window->windowHandle();
     m_window->installEventFilter(this);
     m_device = press.pointingDevice();
-    m_pointId = press.points().isEmpty() ? -1 : press.points().first().id();
+    m_pointId = -1; // the mouse event made of a touch does not carry the touch point's id
     m_pressedAt = m_at = press.globalPosition();
     m_intervalMs = std::max(QGuiApplication::styleHints()->mousePressAndHoldInterval(), 1);
     m_since.start();
@@ -96,6 +96,26 @@ bool PressAndHold::Follow(QPointF global)
     return true;
 }
 
+const QEventPoint* PressAndHold::ContactIn(QTouchEvent& touch)
+{
+    if (touch.pointingDevice() != m_device) {
+        return nullptr;
+    }
+    if (m_pointId < 0) {
+        // The first touch event since the press: the contact is the point nearest to the press,
+        // where Qt made the mouse press of it.
+        const QEventPoint* nearest = nullptr;
+        for (const QEventPoint& point : touch.points()) {
+            if (!nearest || (point.globalPosition() - m_pressedAt).manhattanLength() <
+                                (nearest->globalPosition() - m_pressedAt).manhattanLength()) {
+                nearest = &point;
+            }
+        }
+        m_pointId = nearest ? nearest->id() : -1;
+    }
+    return touch.pointById(m_pointId);
+}
+
 bool PressAndHold::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_window) {
@@ -104,15 +124,18 @@ bool PressAndHold::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd: {
-        auto* touch = static_cast<QTouchEvent*>(event);
-        const QEventPoint* point =
-            touch->pointingDevice() == m_device ? touch->pointById(m_pointId) : nullptr;
+        const QEventPoint* point = ContactIn(*static_cast<QTouchEvent*>(event));
         if (point && Follow(point->globalPosition()) &&
             point->state() == QEventPoint::State::Released) {
             Stop();
         }
         break;
     }
+    case QEvent::MouseButtonRelease: // made of the lifted contact, should its touch go unseen
+        if (static_cast<QMouseEvent*>(event)->pointingDevice() == m_device) {
+            Stop();
+        }
+        break;
     case QEvent::TouchCancel:
         if (static_cast<QTouchEvent*>(event)->pointingDevice() == m_device) {
             Stop();

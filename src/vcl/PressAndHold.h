@@ -8,8 +8,10 @@
 #include <QWidget>
 #include <functional>
 
+class QEventPoint;
 class QMouseEvent;
 class QPointingDevice;
+class QTouchEvent;
 
 namespace vcl::detail {
 
@@ -48,6 +50,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // The watched contact among the points of `touch`; nullptr when it has none of them.
+    const QEventPoint* ContactIn(QTouchEvent& touch);
     // Where the contact now is, on the screen; false once it has moved away.
     bool Follow(QPointF global);
     void Held();
@@ -56,7 +60,7 @@ private:
     std::function<void(QPoint)> m_onHeld;
     QPointer<QObject> m_window; // the platform window whose events show the contact
     const QPointingDevice* m_device = nullptr;
-    int m_pointId = -1;
+    int m_pointId = -1;  // the contact's touch point, once a touch event has shown it
     QPointF m_pressedAt; // on the screen
     QPointF m_at;        // on the screen
     QElapsedTimer m_since;

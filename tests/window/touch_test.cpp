@@ -79,11 +79,11 @@ private:
         case Device::Finger: {
             auto touch = QTest::touchEvent(form->windowHandle(), finger);
             if (down && !wasDown) {
-                touch.press(0, at);
+                touch.press(7, at);
             } else if (down) {
-                touch.move(0, at);
+                touch.move(7, at);
             } else {
-                touch.release(0, at);
+                touch.release(7, at);
             }
             break;
         }
@@ -287,13 +287,18 @@ private slots:
             }
             return lefts;
         }();
-        QList<int> paintedLefts; // the glide's places the strip was seen at, in turn
-        for (const QPoint& p : painted.positions) {
-            if (p.y() == row.homeTop && glide.contains(p.x()) &&
-                (paintedLefts.isEmpty() || paintedLefts.last() != p.x())) {
-                paintedLefts << p.x();
+        // The glide's places the strip was seen at, in turn.
+        const auto gliding = [&](const QList<QPoint>& positions) {
+            QList<int> lefts;
+            for (const QPoint& p : positions) {
+                if (p.y() == row.homeTop && glide.contains(p.x()) &&
+                    (lefts.isEmpty() || lefts.last() != p.x())) {
+                    lefts << p.x();
+                }
             }
-        }
+            return lefts;
+        };
+        QList<int> paintedLefts = gliding(painted.positions);
         const bool fills = device != Device::Mouse;
         QVERIFY2(!filledLooks.isEmpty(), "the strip was not looked at while held");
         QCOMPARE(filledLooks.first() > 0, fills); // part of the way: partly filled …
@@ -304,6 +309,10 @@ private slots:
             QVERIFY2(handledAfter < 40 * unit, "the hold did not end the drag");
             QVERIFY(handledAfter >= interval());
         } else {
+            // Nothing happens later either: absence is shown only by waiting past the interval.
+            QTest::qWait(
+                static_cast<int>(std::max<qint64>(0, 2 * interval() - sincePress.elapsed())));
+            paintedLefts = gliding(painted.positions);
             QCOMPARE(paintedLefts, QList<int>());
             QCOMPARE(s->width(), board::expandedWidth(row.kind));
             QCOMPARE(s->pos() + QPoint(5, s->height() / 2), from + steps.last().by);
