@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config
+    # (the private headers: Qt's scale factor is set once the screen's size is known)
     qt6-base-dev qt6-base-private-dev qt6-qpa-plugins libjpeg62-turbo-dev libxcb1-dev
     # the painter's PNG icons
     libpng-dev
@@ -17,6 +18,9 @@ packages=(
     fonts-liberation2 fonts-dejavu-core
     # tests: board, window (offscreen) and end to end (X server, window manager, input, screenshots)
     libgtest-dev googletest python3 desktop-file-utils
+    # (qt6-base-private-dev above also lets the tests feed a pen's events to the window through
+    # Qt's window-system interface; touch end to end comes through Qt's TUIO plugin, in
+    # qt6-qpa-plugins)
     xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick
     # a second X client that owns the selections the tests paste from
     xclip

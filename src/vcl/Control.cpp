@@ -23,7 +23,8 @@ namespace detail {
 void NotePress(const QWidget& receiver, const QMouseEvent& press)
 {
     QWidget* window = receiver.window();
-    g_lastPress = {window, receiver.mapTo(window, press.position().toPoint())};
+    g_lastPress = {window, receiver.mapTo(window, press.position().toPoint()),
+                   press.pointingDevice()};
 }
 
 PressPlace LastPress()

@@ -34,11 +34,14 @@ void ReleaseCapture();
 namespace detail {
 // Runs the modal move loop for `control`; returns once the left button is up.
 void RunCaptionDrag(QWidget& control);
+// Ends the move loop that runs, if one does, leaving the control where it is.
+void EndCaptionDrag();
 // Where a press happened: in its top-level window's client coordinates, as the event said, so
 // that no possibly stale idea of where the window lies on the screen enters.
 struct PressPlace {
-    QPointer<QWidget> window; // the top-level window the press went to
-    QPoint at;                // in that window's client coordinates
+    QPointer<QWidget> window;               // the top-level window the press went to
+    QPoint at;                              // in that window's client coordinates
+    QPointer<const QPointingDevice> device; // what pressed: a mouse, a finger, a pen
 };
 // Remembers where the last press, delivered to `receiver`, happened: the move loop keeps the
 // offset between that point and the control.

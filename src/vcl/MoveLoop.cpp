@@ -8,7 +8,13 @@
 // (XWayland's, placing windows itself) that belief lags tens of pixels behind, and the limit would
 // shift with it. Where the pointer cannot be held (Wayland lets no client move it), the control
 // is still held: the point of it that follows the pointer never leaves the client area.
+//
+// A finger or pen drives the loop as the left button does, through the mouse events Qt makes of
+// it. Then the pointer is never moved: the mouse pointer is not under the finger, and moving it
+// would only send the window a move without a button held, as if the drag had ended. Nor does the
+// mouse, while a finger drags, move or end the drag.
 #include "vcl/Control.h"
+#include "vcl/PressAndHold.h"
 
 #include <QCursor>
 #include <QEventLoop>
@@ -20,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace vcl {
@@ -56,14 +63,26 @@ public:
     // takes its own nearest point as the grip, so that it stays under the held pointer.
     explicit MoveLoop(QWidget& control)
         : m_control(&control),
-          m_grip(clampTo(QRect(QPoint(0, 0), control.size()), pressInParent() - control.pos()))
+          m_grip(clampTo(QRect(QPoint(0, 0), control.size()), pressInParent() - control.pos())),
+          m_contact(pressingContact())
     {}
 
     void Run()
     {
+        MoveLoop* outer = std::exchange(s_running, this);
         qApp->installEventFilter(this);
         m_loop.exec();
         qApp->removeEventFilter(this);
+        s_running = outer;
+    }
+
+    // The loop that runs: one at most, as it takes all input, but kept as a stack all the same.
+    static MoveLoop* Running() { return s_running; }
+
+    void End()
+    {
+        m_over = true;
+        m_loop.quit();
     }
 
 protected:
@@ -78,6 +97,9 @@ protected:
         switch (event->type()) {
         case QEvent::MouseMove: {
             auto* move = static_cast<QMouseEvent*>(event);
+            if (!Drives(*move)) {
+                return true;
+            }
             Follow(pointerInParent(watched, *move));
             if (!(move->buttons() & Qt::LeftButton)) {
                 // The release went elsewhere (another program took the pointer): stop here.
@@ -87,7 +109,7 @@ protected:
         }
         case QEvent::MouseButtonRelease: {
             auto* release = static_cast<QMouseEvent*>(event);
-            if (release->button() == Qt::LeftButton) {
+            if (release->button() == Qt::LeftButton && Drives(*release)) {
                 Follow(pointerInParent(watched, *release));
                 End();
             }
@@ -107,10 +129,18 @@ protected:
     }
 
 private:
-    void End()
+    // The finger or pen that pressed, or nullptr for a mouse.
+    static const QPointingDevice* pressingContact()
     {
-        m_over = true;
-        m_loop.quit();
+        const QPointingDevice* device = detail::LastPress().device;
+        return detail::IsFingerOrPen(device) ? device : nullptr;
+    }
+
+    // Whether `event` may move or end the drag: any mouse's when a mouse pressed, else only the
+    // pressing finger's or pen's.
+    bool Drives(const QMouseEvent& event) const
+    {
+        return !m_contact || event.pointingDevice() == m_contact;
     }
 
     // The parent's client coordinates of a point in its top-level window's client coordinates.
@@ -165,8 +195,10 @@ private:
             const QPoint held = clampTo(parent->rect(), pointer);
             if (held != pointer) {
                 pointer = held;
-                QWidget* window = parent->window();
-                warpPointer(*window, parent->mapTo(window, held));
+                if (!m_contact) {
+                    QWidget* window = parent->window();
+                    warpPointer(*window, parent->mapTo(window, held));
+                }
             }
         }
         m_control->move(pointer - m_grip);
@@ -174,8 +206,11 @@ private:
 
     QPointer<QWidget> m_control;
     QPoint m_grip; // the point of the control that follows the pointer, in its own coordinates
+    QPointer<const QPointingDevice> m_contact; // the finger or pen that drags; null: a mouse
     QEventLoop m_loop;
     bool m_over = false;
+
+    static inline MoveLoop* s_running = nullptr;
 };
 
 } // namespace
@@ -190,6 +225,13 @@ void RunCaptionDrag(QWidget& control)
     }
     MoveLoop loop(control);
     loop.Run();
+}
+
+void EndCaptionDrag()
+{
+    if (MoveLoop* loop = MoveLoop::Running()) {
+        loop->End();
+    }
 }
 
 } // namespace detail

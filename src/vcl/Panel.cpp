@@ -1,10 +1,12 @@
 #include "vcl/Panel.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 
 namespace vcl {
 
-TPanel::TPanel(QWidget* parent) : TControl<QWidget>(parent), m_color(clBtnFace)
+TPanel::TPanel(QWidget* parent)
+    : TControl<QWidget>(parent), m_color(clBtnFace), m_hold(*this, [this](QPoint at) { Held(at); })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
@@ -41,6 +43,11 @@ void TPanel::paintEvent(QPaintEvent* /*event*/)
     p.setPen(palette().color(QPalette::Dark));
     p.drawLine(r.bottomLeft(), r.bottomRight());
     p.drawLine(r.topRight(), r.bottomRight());
+    if (const qreal held = m_hold.Progress(); held > 0) {
+        const QRectF face = QRectF(r).adjusted(1, 1, -1, -1);
+        p.fillRect(QRectF(face.topLeft(), QSizeF(face.width() * held, face.height())),
+                   QColor(255, 255, 255, 128));
+    }
     if (!m_caption.isEmpty()) {
         p.setPen(palette().color(QPalette::WindowText));
         p.setFont(font());
@@ -50,8 +57,19 @@ void TPanel::paintEvent(QPaintEvent* /*event*/)
 
 void TPanel::mousePressEvent(QMouseEvent* event)
 {
+    m_hold.Watch(*event);
     if (!FireMouseDown(event)) {
+        m_hold.Stop();
         event->ignore();
+    }
+    m_hold.PressHandled();
+}
+
+void TPanel::Held(QPoint at)
+{
+    if (OnMouseDown) {
+        OnMouseDown(this, TMouseButton::mbRight, QGuiApplication::keyboardModifiers(), at.x(),
+                    at.y());
     }
 }
 
