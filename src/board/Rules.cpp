@@ -46,10 +46,9 @@ double windowScale(double desktopScale, layout::Size room, bool fillScreen)
     const double across = static_cast<double>(room.width) / layout::ClientSize.width;
     const double down = static_cast<double>(room.height) / layout::ClientSize.height;
     const double fits = std::floor(std::min(across, down) * 128.0) / 128.0;
-    if (fillScreen) {
-        return std::max(desktopScale, fits);
-    }
-    return desktopScale <= fits ? desktopScale : std::max(fits, std::min(desktopScale, 1.0));
+    const double normal =
+        desktopScale <= fits ? desktopScale : std::max(fits, std::min(desktopScale, 1.0));
+    return fillScreen ? std::max(normal, fits) : normal;
 }
 
 } // namespace board

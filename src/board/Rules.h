@@ -75,7 +75,8 @@ std::span<const FrameStroke> frameStrokes();
 // frame, in device pixels), the largest factor at which it fits is taken instead, yet never less
 // than 1: below that the layout's fixed pixel sizes would stop meaning what they say, and a
 // screen too small at 1 shows the window as at any other 1. With `fillScreen` (a board view for
-// whiteboards) the largest factor that fits is taken even above the desktop's, never below it.
+// whiteboards) the largest factor that fits is taken even above the desktop's; never below what
+// the normal view would take.
 // Factors that fit are whole multiples of 1/128, so that rounding never adds a pixel too many.
 double windowScale(double desktopScale, layout::Size room, bool fillScreen = false);
 

@@ -4,6 +4,7 @@
 #include "vcl/Color.h"
 #include "vcl/FrameExtents.h"
 #include "vcl/Image.h"
+#include "vcl/PngImage.h"
 #include "vcl/ReportError.h"
 #include "vcl/Resource.h"
 
@@ -54,10 +55,13 @@ void TForm::SetIcon(std::string_view resource, const std::vector<std::string>& o
     }
     QIcon icon(QPixmap::fromImage(decoded.value()));
     for (const std::string& png : otherSizes) {
-        // PNG is read by QtGui itself, without a plugin.
-        const QImage size(ToQString(png), "PNG");
-        if (!size.isNull()) {
-            icon.addPixmap(QPixmap::fromImage(size));
+        const QByteArray bytes = LoadResource(png);
+        const auto size = DecodePng({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                     static_cast<std::size_t>(bytes.size())});
+        if (size) {
+            icon.addPixmap(QPixmap::fromImage(size.value()));
+        } else {
+            ReportError("cannot read the window icon " + png + ": " + size.error().message);
         }
     }
     setWindowIcon(icon);
@@ -203,6 +207,8 @@ void TForm::showEvent(QShowEvent* event)
 {
     if (QWindow* window = windowHandle()) {
         window->installEventFilter(this); // once: installing again only moves it to the front
+        // The widget hands its base size on only to a window that existed when it was set.
+        window->setBaseSize(baseSize());
     }
     // A Wayland client cannot place its window: the compositor does, and says nothing about it.
     const bool canPlace = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));

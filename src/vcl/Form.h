@@ -29,11 +29,19 @@ public:
     // The window's icon, from the Windows icon file built into the program at `resource`; a
     // failure is reported and leaves the window manager's default icon. `otherSizes` are PNG
     // resources of the same icon at other sizes, for title bars and task bars that want them
-    // (on fine screens, larger ones); one that cannot be read is left out.
+    // (on fine screens, larger ones); one that cannot be read is reported and left out.
     void SetIcon(std::string_view resource, const std::vector<std::string>& otherSizes = {});
     // The keyboard's Tab order among `controls`, first to last.
     void SetTabOrder(std::initializer_list<QWidget*> controls);
-    void SetClientSize(int width, int height) { resize(width, height); }
+    // Also the base the window manager counts resize steps from: at a factor that is no whole
+    // number, Qt asks for steps of one window pixel in whole device pixels (3 at 2.96), and from a
+    // base of nothing the window manager would round the size down to the nearest step, cutting
+    // the window's last rows.
+    void SetClientSize(int width, int height)
+    {
+        setBaseSize(width, height);
+        resize(width, height);
+    }
     void SetBackground(const QColor& color);
 
     // The whole window, title bar and frame included.

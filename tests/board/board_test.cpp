@@ -202,7 +202,21 @@ TEST(WindowScale, TheWholeWindowFitsTheRoomAtTheLargestFactorAllowed)
         {"1280x720 at 150 %: too small even at 1, 1", 1.5, {1270, 641}, false, 1.0},
         {"a desktop below 1 keeps its factor", 0.75, {1000, 500}, false, 0.75},
         {"board view: 1920x1080 at 100 % grows", 1.0, {1910, 1049}, true, -1},
-        {"board view never goes below the desktop", 1.5, {1270, 641}, true, 1.5},
+        {"board view where the desktop's factor does not fit: as the normal view",
+         2.0,
+         {1910, 1049},
+         true,
+         -1},
+        {"board view on a screen too small at 1: 1, as the normal view",
+         1.5,
+         {1270, 641},
+         true,
+         1.0},
+        {"board view keeps a desktop's factor below 1 where nothing larger fits",
+         0.75,
+         {900, 400},
+         true,
+         0.75},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.screen);

@@ -116,7 +116,9 @@ class ScalesTest(unittest.TestCase):
         # The factor the window took, from its client area.
         x, y, width, height = app.client_geometry()
         factor = width / CLIENT_W
-        self.assertAlmostEqual(height / CLIENT_H, factor, delta=2.0 / CLIENT_H,
+        # Both ways to the device pixel: a window manager that rounds the size to Qt's resize steps
+        # (whole device pixels per window pixel) from the wrong base would cut the last rows.
+        self.assertAlmostEqual(height / CLIENT_H, factor, delta=1.0 / CLIENT_H,
                                msg=f"client area {width}x{height} is not the layout at one factor")
         desktop = percent / 100
 

@@ -18,6 +18,7 @@ enum class Reader {
     Icon,       // DecodeIcon
     Jpeg,       // ReadJpegHeader and DecodeJpeg, at both pixel depths
     JpegPixels, // DecodeJpeg at both depths, while ReadJpegHeader reads the header
+    Png,        // DecodePng
 };
 
 struct BadCase {

@@ -3,6 +3,7 @@
 #include "PrintErrorCode.h"
 #include "vcl/Bitmap.h"
 #include "vcl/JpegImage.h"
+#include "vcl/PngImage.h"
 
 #include <string>
 
@@ -28,6 +29,9 @@ TEST_P(BadInput, IsRefusedWithCodeAndMessage)
         return;
     case Reader::Icon:
         ExpectRefused(vcl::DecodeIcon(data), c, "DecodeIcon");
+        return;
+    case Reader::Png:
+        ExpectRefused(vcl::DecodePng(data), c, "DecodePng");
         return;
     case Reader::Jpeg:
         ExpectRefused(vcl::ReadJpegHeader(data), c, "ReadJpegHeader");
