@@ -46,11 +46,14 @@ int main(int argc, char* argv[])
         return 1;
     }
     vcl::Application->Initialize();
-    // The whole window on the screen, at the desktop's scale where it fits; in board view as large
-    // as it fits.
+    // The whole window on the screen, at the desktop's scale where it fits. Board view grows from
+    // there as far as the screen allows; where even the desktop's scale is too large it is the
+    // normal view, the window still whole on the screen.
     const bool fillScreen = boardViewWanted();
     vcl::ChooseScreenScale([fillScreen](qreal desktop, QSize room) {
-        return board::windowScale(desktop, {room.width(), room.height()}, fillScreen);
+        const board::layout::Size fit{room.width(), room.height()};
+        const double normal = board::windowScale(desktop, fit);
+        return fillScreen ? board::windowScale(normal, fit, true) : normal;
     });
     if (!vcl::Application->CreateForm(Form1)) {
         return 1;
