@@ -172,9 +172,16 @@ class BoardViewTest(unittest.TestCase):
             self.assertEqual(shutil.which(argv[-1], path=path), program(), f"PATH={path}")
             for dpi in DPIS:
                 with self.subTest(screen=f"{size[0]}x{size[1]}", dpi=dpi):
-                    self.set_desktop_dpi(session, dpi)
-                    board_width = self.play_in_board_view(session, argv, path, f"board_{size[0]}_{dpi}")
-                    self.check_normal_view(session, dpi, board_width)
+                    self.row_apps = []
+                    try:
+                        self.set_desktop_dpi(session, dpi)
+                        board_width = self.play_in_board_view(session, argv, path, f"board_{size[0]}_{dpi}")
+                        self.check_normal_view(session, dpi, board_width)
+                    finally:
+                        # A row that failed half way must leave no window behind for the next to mistake
+                        # for its own.
+                        for app in self.row_apps:
+                            app.end()
 
     def set_desktop_dpi(self, session, dpi):
         with tempfile.NamedTemporaryFile("w", suffix=".xrdb", delete=False) as resources:
@@ -187,7 +194,7 @@ class BoardViewTest(unittest.TestCase):
 
     def start(self, session, argv, env):
         app = session.start(argv[0], *argv[1:], env=env)
-        self.addCleanup(app.end)
+        self.row_apps.append(app)
         app.window()
         return app
 
@@ -252,6 +259,7 @@ class BoardViewTest(unittest.TestCase):
         # "aufräumen": the new instance shows its first state in board view, where the old one was.
         app.click(*view.point(scene.button_centre("aufräumen")))
         new = scene.await_new_instance(self, app)
+        self.row_apps.append(new)
         self.assertEqual(self.check_fills_work_area(new), geometry)
         settled(new, lambda s: view.strips_not_home(s) + sorted(view.frame_lines(s)) + [
             f"strip {n} captioned" for n in view.captions(s)], "the new window's first state", timeout=20,
