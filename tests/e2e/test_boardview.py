@@ -38,10 +38,10 @@ def desktop_groups(path):
     return groups
 
 
-def board_action_argv():
+def board_action_argv(path=DESKTOP_FILE):
     """The board view action's Exec line as a launcher runs it: split by the desktop file's quoting
     (the shell's, for what this entry uses), field codes dropped."""
-    groups = desktop_groups(DESKTOP_FILE)
+    groups = desktop_groups(path)
     actions = [a for a in groups["Desktop Entry"].get("Actions", "").split(";") if a]
     boards = [a for a in actions if groups.get(f"Desktop Action {a}", {}).get("Name[de]") == "Teilomat (Tafel)"]
     if len(boards) != 1:
@@ -119,6 +119,29 @@ class Scaled:
                  "right": vertical(scene.FRAME_RIGHT), "top": horizontal(scene.FRAME_TOP),
                  "bottom": horizontal(scene.FRAME_BOTTOM)}
         return {name for name, drawn in lines.items() if drawn}
+
+
+def fills_work_area(app):
+    """(client geometry, None) when the window, frame included, lies inside the work area and fills
+    95 % of its width or height at one factor both ways; else (geometry, what is wrong)."""
+    x, y, width, height = app.client_geometry()
+    left, right, top, bottom = app.frame_extents()
+    outer = (x - left, y - top, width + left + right, height + top + bottom)
+    area = app.session.work_area()
+    where = f"window frame {outer} in the work area {area}, client {width}x{height}"
+    inside = (outer[0] >= area[0] and outer[1] >= area[1] and outer[0] + outer[2] <= area[0] + area[2]
+              and outer[1] + outer[3] <= area[1] + area[3])
+    if not inside:
+        return (x, y, width, height), f"not inside: {where}"
+    if outer[2] < 0.95 * area[2] and outer[3] < 0.95 * area[3]:
+        return (x, y, width, height), f"less than 95 % either way: {where}"
+    # Both ways the same factor: the layout is scaled, not stretched. To within one logical pixel:
+    # Qt asks for a resize increment of one logical pixel in whole device pixels (3 at a factor of
+    # 2.96), and openbox rounds the first size down to it.
+    factor = width / scene.CLIENT_SIZE[0]
+    if abs(height - scene.CLIENT_SIZE[1] * factor) > math.ceil(factor):
+        return (x, y, width, height), f"not at one factor both ways: {where}"
+    return (x, y, width, height), None
 
 
 EVERY_LINE = {"left", "divider", "right", "top", "bottom"}
@@ -199,24 +222,10 @@ class BoardViewTest(unittest.TestCase):
         return app
 
     def check_fills_work_area(self, app):
-        """The window, frame included, lies inside the work area and fills 95 % of its width or height.
-        Returns the client area's geometry."""
-        x, y, width, height = app.client_geometry()
-        left, right, top, bottom = app.frame_extents()
-        outer = (x - left, y - top, width + left + right, height + top + bottom)
-        area = app.session.work_area()
-        where = f"window frame {outer} in the work area {area}, client {width}x{height}"
-        self.assertGreaterEqual(outer[0], area[0], where)
-        self.assertGreaterEqual(outer[1], area[1], where)
-        self.assertLessEqual(outer[0] + outer[2], area[0] + area[2], where)
-        self.assertLessEqual(outer[1] + outer[3], area[1] + area[3], where)
-        self.assertTrue(outer[2] >= 0.95 * area[2] or outer[3] >= 0.95 * area[3], where)
-        # Both ways the same factor: the layout is scaled, not stretched. To within one logical pixel:
-        # Qt asks for a resize increment of one logical pixel in whole device pixels (3 at a factor of
-        # 2.96), and openbox rounds the first size down to it.
-        factor = width / scene.CLIENT_SIZE[0]
-        self.assertLessEqual(abs(height - scene.CLIENT_SIZE[1] * factor), math.ceil(factor), where)
-        return x, y, width, height
+        """Returns the client area's geometry once it has passed fills_work_area()."""
+        geometry, problem = fills_work_area(app)
+        self.assertIsNone(problem)
+        return geometry
 
     def play_in_board_view(self, session, argv, path, name):
         """Starts the action's Exec line and plays a round; returns the client width it was shown at."""
