@@ -175,7 +175,8 @@ class BoardViewTest(unittest.TestCase):
         done = subprocess.run(["desktop-file-validate", DESKTOP_FILE], capture_output=True, text=True, check=False)
         self.assertEqual((done.returncode, done.stdout + done.stderr), (0, ""))
         groups = desktop_groups(DESKTOP_FILE)
-        action = next(g for g in groups if g.startswith("Desktop Action "))
+        action = next((g for g in groups if g.startswith("Desktop Action ")), None)
+        self.assertIsNotNone(action, f"no desktop action in {DESKTOP_FILE}")
         self.assertEqual((groups[action].get("Name"), groups[action].get("Name[de]")),
                          ("Teilomat (board view)", "Teilomat (Tafel)"))
 
