@@ -6,7 +6,29 @@
 #include "vcl/ScreenScale.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
+
+namespace {
+
+// Board view, for classroom whiteboards and projectors: the window as large as the screen allows.
+// The menu's "Teilomat (Tafel)" sets TEILOMAT_VIEW=board; "aufräumen" hands the environment on,
+// so the new instance shows the same view. Any other value is noted and shows the normal view.
+bool boardViewWanted()
+{
+    const char* view = std::getenv("TEILOMAT_VIEW");
+    if (view == nullptr || *view == '\0') {
+        return false;
+    }
+    if (std::string_view(view) == "board") {
+        return true;
+    }
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(Texts::UnknownView.size()),
+                 Texts::UnknownView.data());
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -24,9 +46,11 @@ int main(int argc, char* argv[])
         return 1;
     }
     vcl::Application->Initialize();
-    // The whole window on the screen, at the desktop's scale where it fits.
-    vcl::ChooseScreenScale([](qreal desktop, QSize room) {
-        return board::windowScale(desktop, {room.width(), room.height()});
+    // The whole window on the screen, at the desktop's scale where it fits. Board view grows from
+    // there as far as the screen allows.
+    const bool fillScreen = boardViewWanted();
+    vcl::ChooseScreenScale([fillScreen](qreal desktop, QSize room) {
+        return board::windowScale(desktop, {room.width(), room.height()}, fillScreen);
     });
     if (!vcl::Application->CreateForm(Form1)) {
         return 1;

@@ -27,6 +27,10 @@ inline constexpr std::string_view NoWaylandPlatform =
 inline constexpr std::string_view TooFewColours =
     "Teilomat braucht eine Anzeige mit mehr als 256 Farben (mehr als 8 Bit je Bildpunkt)"
     " / Teilomat needs a display with more than 256 colours (more than 8 bits per pixel)";
+// A view the program does not know was asked for (TEILOMAT_VIEW); it shows the normal one.
+inline constexpr std::string_view UnknownView =
+    "Teilomat kennt nur TEILOMAT_VIEW=board (Tafel); es zeigt die normale Ansicht"
+    " / Teilomat knows only TEILOMAT_VIEW=board; it shows the normal view";
 
 // The instructions, line by line. Some lines end with a space on purpose: they are shown exactly
 // as written.

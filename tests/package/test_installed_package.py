@@ -1,6 +1,7 @@
 """The Debian package as an administrator uses it: `apt-get install ./teilomat_….deb`, the menu
 entry's Exec line started under Xvfb and openbox, its window checked for the class the menu entry
-names and for an icon, then `apt-get purge` and no file of the package left behind.
+names and for an icon, its board view action's Exec line started and checked to fill the screen,
+then `apt-get purge` and no file of the package left behind.
 
 This really installs into the running system, so it runs only as root (CI's throwaway machine, a
 container) and skips otherwise. Whatever fails midway, the package is purged before the test ends.
@@ -17,6 +18,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 import scene  # noqa: E402
+import test_boardview  # noqa: E402
 from x11harness import XSession, wait_until  # noqa: E402
 
 SKIP = 77  # CTest's SKIP_RETURN_CODE for this test
@@ -95,6 +97,18 @@ class InstalledPackage(unittest.TestCase):
             # Docks group the window with its menu entry by the class (the second string).
             self.assertEqual(wm_class[1], entry["StartupWMClass"])
             self.assertRegex(app.xprop("_NET_WM_ICON"), r"Icon \(32 x 32\)")
+            app.end()
+
+            # The entry's board view action ("Teilomat (Tafel)") fills the screen with the same game.
+            board = test_boardview.board_action_argv("/usr/share/applications/teilomat.desktop")
+            app = session.start(*board)
+            app.window()
+            self.assertEqual(os.path.realpath(f"/proc/{app.pid}/exe"), "/usr/bin/teilomat", board)
+            geometry, problem = test_boardview.fills_work_area(app)
+            self.assertIsNone(problem)
+            view = test_boardview.Scaled(geometry[2:])
+            test_boardview.settled(app, view.strips_not_home, "the installed board view's first window",
+                                   "installed_board_start", timeout=20)
             app.end()
 
         self.assertTrue(self.files)
