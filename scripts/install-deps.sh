@@ -20,6 +20,10 @@ packages=(
     xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick
     # a second X client that owns the selections the tests paste from
     xclip
+    # the accessibility tree read over AT-SPI: a session bus of the test's own, at-spi2-core's
+    # accessibility bus and registry, and Debian's Python modules that speak D-Bus and receive its
+    # signals
+    dbus-bin dbus-daemon at-spi2-core python3-dbus python3-gi
     # a Wayland desktop for the session tests: the compositor, its X server, and Qt's Wayland
     # platform, which a Wayland desktop may bring with any program (the program prefers X11)
     weston xwayland qt6-wayland

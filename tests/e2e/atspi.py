@@ -19,7 +19,7 @@ from gi.repository import GLib
 
 from x11harness import HarnessError, wait_until
 
-LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+LAUNCHER = os.environ.get("TEILOMAT_ATSPI_LAUNCHER", "/usr/libexec/at-spi-bus-launcher")
 
 ACCESSIBLE = "org.a11y.atspi.Accessible"
 COMPONENT = "org.a11y.atspi.Component"
