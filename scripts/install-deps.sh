@@ -17,6 +17,8 @@ packages=(
     fonts-liberation2 fonts-dejavu-core
     # tests: board, window (offscreen) and end to end (X server, window manager, input, screenshots)
     libgtest-dev googletest python3 desktop-file-utils
+    # Qt's platform layer, through which the accessibility test switches accessibility on offscreen
+    qt6-base-private-dev
     xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick
     # a second X client that owns the selections the tests paste from
     xclip

@@ -211,8 +211,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-            QAccessible::isActive()) {
+        // Told whether or not a screen reader listens, as Qt tells of a changed caption: Qt drops
+        // the event cheaply when none does.
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
             QAccessibleEvent moved(watched, QAccessible::LocationChanged);
             QAccessible::updateAccessibility(&moved);
         }
