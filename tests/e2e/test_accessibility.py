@@ -42,12 +42,10 @@ class AccessibilityTest(scene.ProgramTest):
         self.addCleanup(app.end)
         root = self.bus.application(app.pid)
 
-        def frame():
-            frames = [node for node in root.children() if node.role() == atspi.ROLE_FRAME]
-            # 3 pictures, 28 strips, 5 buttons and the instructions
-            return frames[0] if frames and len(frames[0].children()) == 37 else None
-
-        return app, wait_until(frame, 20, "the window's node with all 37 controls in it")
+        # The window is painted by now, so its node is there with every control in it.
+        windows = wait_until(root.children, 20, "the window in the program's tree")
+        self.assertEqual([node.role() for node in windows], [atspi.ROLE_FRAME], windows)
+        return app, windows[0]
 
     def controls(self, app, frame):
         """The window's children: {node: (role, name, client rectangle)}, read afresh."""
@@ -59,9 +57,11 @@ class AccessibilityTest(scene.ProgramTest):
         return read
 
     def strips(self, app, frame):
-        """{node: (kind, client rectangle)} of every node named as a strip."""
-        return {node: (kind_of(name), rect) for node, (_, name, rect) in self.controls(app, frame).items()
-                if kind_of(name)}
+        """{node: (kind, client rectangle)} of the 28 nodes named as strips."""
+        strips = {node: (kind_of(name), rect) for node, (_, name, rect) in self.controls(app, frame).items()
+                  if kind_of(name)}
+        self.assertEqual(len(strips), 28, "nodes named as strips")
+        return strips
 
     def button(self, frame, name):
         found = [node for node in frame.children() if node.role() == atspi.ROLE_PUSH_BUTTON and node.name() == name]
@@ -72,6 +72,8 @@ class AccessibilityTest(scene.ProgramTest):
         app, frame = self.start_read()
         self.assertEqual(frame.name(), "Teilomat")
         read = self.controls(app, frame)
+        # 3 pictures, 28 strips, 5 buttons and the instructions
+        self.assertEqual(len(read), 37, sorted(name for _, name, _ in read.values()))
 
         # 28 strips, named by kind: every kind's nodes cover exactly that kind's home places, as
         # pictures a screen reader does not stop at (no keyboard focus), with no value described yet.
