@@ -211,9 +211,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // Told whether or not a screen reader listens, as Qt tells of a changed caption: Qt drops
-        // the event cheaply when none does.
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+        // Only while assistive technology listens: otherwise Qt would still make the control's
+        // interface just to drop the event, at every step of every drag and glide.
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+            QAccessible::isActive()) {
             QAccessibleEvent moved(watched, QAccessible::LocationChanged);
             QAccessible::updateAccessibility(&moved);
         }
