@@ -109,13 +109,22 @@ class AccessibilityBus:
         return False
 
     def _address(self, session):
+        """The accessibility bus's address once our launcher owns org.a11y.Bus, else None. The name is
+        never asked for before: the session bus would start a launcher of its own for it (D-Bus
+        activation), which ours would then lose to, and whose bus lies in a folder every test
+        shares."""
         if self._launcher.poll() is not None:
             raise HarnessError(f"at-spi-bus-launcher exited with {self._launcher.returncode}")
+        daemon = session.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus", introspect=False)
         try:
-            bus = session.get_object("org.a11y.Bus", "/org/a11y/bus", introspect=False)
-            return str(bus.GetAddress(dbus_interface="org.a11y.Bus"))
+            owner = str(daemon.GetNameOwner("org.a11y.Bus", dbus_interface="org.freedesktop.DBus"))
+            pid = int(daemon.GetConnectionUnixProcessID(owner, dbus_interface="org.freedesktop.DBus"))
         except dbus.DBusException:
             return None
+        if pid != self._launcher.pid:
+            raise HarnessError(f"org.a11y.Bus belongs to pid {pid}, not to our launcher {self._launcher.pid}")
+        launcher = session.get_object(owner, "/org/a11y/bus", introspect=False)
+        return str(launcher.GetAddress(dbus_interface="org.a11y.Bus"))
 
     def close(self):
         if self.connection is not None:
