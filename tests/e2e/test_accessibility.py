@@ -37,7 +37,7 @@ class AccessibilityTest(scene.ProgramTest):
         super().setUpClass()
 
     def start_read(self):
-        """Starts the program; returns (app, frame): the window's node, once it has every control."""
+        """Starts the program; returns (app, frame): its window's node, a frame."""
         app, _ = scene.start_program(self.session, scene.program(), env=ENV)
         self.addCleanup(app.end)
         root = self.bus.application(app.pid)
