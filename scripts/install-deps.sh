@@ -19,11 +19,15 @@ packages=(
     # tests: board, window (offscreen) and end to end (X server, window manager, input, screenshots)
     libgtest-dev googletest python3 desktop-file-utils
     # (qt6-base-private-dev above also lets the tests feed a pen's events to the window through
-    # Qt's window-system interface; touch end to end comes through Qt's TUIO plugin, in
-    # qt6-qpa-plugins)
+    # Qt's window-system interface, and switch accessibility on offscreen through Qt's platform
+    # layer; touch end to end comes through Qt's TUIO plugin, in qt6-qpa-plugins)
     xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick
     # a second X client that owns the selections the tests paste from
     xclip
+    # the accessibility tree read over AT-SPI: a session bus of the test's own, at-spi2-core's
+    # accessibility bus and registry, and Debian's Python modules that speak D-Bus and receive its
+    # signals
+    dbus-bin dbus-daemon at-spi2-core python3-dbus python3-gi
     # a Wayland desktop for the session tests: the compositor, its X server, and Qt's Wayland
     # platform, which a Wayland desktop may bring with any program (the program prefers X11)
     weston xwayland qt6-wayland

@@ -15,6 +15,21 @@ inline constexpr std::string_view HideValues = "ohne Werte";
 inline constexpr std::string_view End = "Ende";
 inline constexpr std::string_view ShelfHint = "Rechtsklick zum Zurücklegen!";
 
+// What a screen reader calls the controls that have no caption of their own. A strip is named by
+// its kind, in the order of board::StripKind (whole, half, third, quarter); its value, while the
+// values show, is its description.
+inline constexpr std::array<std::string_view, 4> StripNames{
+    "ganzer Streifen",
+    "halber Streifen",
+    "Drittel-Streifen",
+    "Viertel-Streifen",
+};
+inline constexpr std::string_view TableTopName = "Tischplatte";
+inline constexpr std::string_view WallName = "Wand";
+inline constexpr std::string_view ShelfName = "Regal";
+inline constexpr std::string_view InstructionsPanelName = "Anleitung";
+inline constexpr std::string_view InstructionsTextName = "Anleitungstext";
+
 // Why the window cannot be shown, one line on standard error, in German and English: whoever
 // reads it may not read German.
 inline constexpr std::string_view NoDisplay =

@@ -3,6 +3,7 @@
 #include "Texts.h"
 #include "board/Layout.h"
 #include "board/Rules.h"
+#include "vcl/Accessible.h"
 #include "vcl/Application.h"
 #include "vcl/Components.h"
 #include "vcl/Picture.h"
@@ -71,14 +72,17 @@ void TForm1::BuildPictures()
 {
     Image2 = BuildPicture(layout::Wall);
     Image2->SetStretch(true);
+    vcl::SetAccessibleName(*Image2, Texts::WallName);
 
     Image1 = BuildPicture(layout::Shelf);
     Image1->SetAutoSize(true);
     Image1->SetHint(Texts::ShelfHint);
     Image1->SetShowHint(true);
+    vcl::SetAccessibleName(*Image1, Texts::ShelfName);
 
     Image3 = BuildPicture(layout::TableTop);
     Image3->SetStretch(true);
+    vcl::SetAccessibleName(*Image3, Texts::TableTopName);
 }
 
 void TForm1::BuildStrips()
@@ -90,6 +94,8 @@ void TForm1::BuildStrips()
         strip->SetBounds(row.homeLeft, row.homeTop, board::StubWidth, kind.height);
         strip->SetColor(kind.colour.code());
         strip->SetFont({kind.fontPixels, kind.boldFont});
+        strip->SetAccessibleName(Texts::StripNames[static_cast<std::size_t>(row.kind)]);
+        vcl::SetAccessibleRole(*strip, QAccessible::Graphic, true);
         strip->OnMouseDown = [this](vcl::TObject* sender, TMouseButton button,
                                     vcl::TShiftState shift, int x,
                                     int y) { PanelMouseDown(sender, button, shift, x, y); };
@@ -118,6 +124,8 @@ void TForm1::BuildInstructions()
     Panel29->SetBounds(layout::Instructions.left, layout::Instructions.top,
                        layout::Instructions.width, layout::Instructions.height);
     Panel29->SetVisible(false);
+    Panel29->SetAccessibleName(Texts::InstructionsPanelName);
+    vcl::SetAccessibleRole(*Panel29, QAccessible::Pane, true);
 
     Memo1 = new vcl::TMemo(Panel29);
     Memo1->SetName("Memo1");
@@ -125,6 +133,7 @@ void TForm1::BuildInstructions()
                      layout::InstructionsText.width, layout::InstructionsText.height);
     Memo1->SetFont({layout::InstructionsFontPixels});
     Memo1->SetLines(Texts::InstructionLines);
+    Memo1->SetAccessibleName(Texts::InstructionsTextName);
     Memo1->OnMouseDown = [this](vcl::TObject* sender, TMouseButton button, vcl::TShiftState shift,
                                 int x, int y) { Memo1MouseDown(sender, button, shift, x, y); };
 }
@@ -215,7 +224,10 @@ void TForm1::Button1Click(vcl::TObject* /*Sender*/)
     for (const board::Strip& row : board::Catalogue) {
         auto* strip = vcl::FindComponent<vcl::TPanel>(*this, "Panel" + vcl::IntToStr(row.number));
         if (strip) {
-            strip->SetCaption(board::captionAfterToggle(row.kind, shownBefore));
+            const std::string_view caption = board::captionAfterToggle(row.kind, shownBefore);
+            strip->SetCaption(caption);
+            // A screen reader hears the value the strip shows.
+            strip->SetAccessibleDescription(caption);
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vcl/Accessible.h"
 #include "vcl/Font.h"
 #include "vcl/Text.h"
 
@@ -77,6 +78,12 @@ public:
 
     // The component name by which the program finds the control.
     void SetName(std::string_view name) { this->setObjectName(ToQString(name)); }
+    // What assistive technology calls the control, and what it says beyond that (see Accessible.h).
+    void SetAccessibleName(std::string_view name) { vcl::SetAccessibleName(*this, name); }
+    void SetAccessibleDescription(std::string_view description)
+    {
+        vcl::SetAccessibleDescription(*this, description);
+    }
     void SetFont(TFont font) { this->setFont(SansSerif(font.Height, font.Bold)); }
     void SetFocus() { this->setFocus(); }
     // The control this one lies in, as a T; nullptr when it lies in none or in something else.
