@@ -21,7 +21,8 @@ TForm1::TForm1()
     SetName("Form1");
     SetCaption(Texts::Title);
     SetClientSize(layout::ClientSize.width, layout::ClientSize.height);
-    // Title bars and task bars want the icon at up to twice its size, more on fine screens.
+    // Title bars and task bars want the icon at up to twice its size, more on fine screens (the
+    // program holds the sizes up to 128 pixels).
     std::vector<std::string> icons;
     for (const int size : layout::IconSizes) {
         if (size != layout::WindowIconSize && size <= 2 * layout::WindowIconSize * PictureScale()) {
