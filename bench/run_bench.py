@@ -373,6 +373,13 @@ other work: compare the ratios, not the times; they move by a few hundredths fro
   that no repaint ever rescales; the bare program rescales inside every repaint instead. That copy
   is the peak-memory difference against the baseline, and the reason its full repaint is several
   times faster. Start-up ratios move by about ±0.07 between runs on this shared machine.
+- The rows "At 200 %" show both programs at factor 2: start-up and peak memory on a 3840 × 2160
+  Xvfb whose desktop says 200 % (Xft.dpi 192), the repaints offscreen with `QT_SCALE_FACTOR=2`.
+  There Teilomat decodes the pictures painted for twice the pixels and keeps them stretched at the
+  device's resolution: the table top 1874 × 1138 (8.1 MiB) and the wall 898 × 1138 (3.9 MiB) as
+  scaled copies, the shelf (1.4 MiB) as decoded, besides the decoded table top (1.8 MiB) and wall
+  (0.6 MiB), about 16 MiB in all; the bare program holds the 1× pictures (1 MiB) and stretches
+  them, blurred, in every repaint.
 """
 
 
