@@ -274,6 +274,10 @@ class WaylandSessionTest(unittest.TestCase):
     def start(self, **env):
         """Starts the program in the Wayland session; returns it once its window shows, still, with every
         strip at home, and keeps the client area's place on the screen in self.origin."""
+        # weston keeps drawing its pointer where it was last, also after the host pointer left: it goes to
+        # the output's corner first, where no strip the window shows can be.
+        self.origin = (0, 0)
+        self.gesture(("move", 0, 0))
         desktop = {"QT_QPA_PLATFORM": None, "XDG_SESSION_TYPE": "wayland", "WAYLAND_DISPLAY": self.weston.socket,
                    "DISPLAY": self.weston.xwayland}
         app = self.session.start(program(), env=dict(desktop, **env))
