@@ -338,7 +338,12 @@ class WaylandSessionTest(unittest.TestCase):
         output's edge), then checks that it lies where the edge held its grip, part of it inside the
         client area, and that a right press on that part sends it home."""
         width, height = scene.CLIENT_SIZE
-        # Past exactly one edge each, away from the shelf.
+        # Past exactly one edge each, away from the shelf. The pointer goes inside the window to near
+        # the edge, then straight across it: the place the edge holds the grip at is then the same for
+        # every move beyond it. (Under X11 the program holds the pointer by moving it back, and a
+        # program that lags behind may move it back after later moves, the release's among them: the
+        # strip then rests where the program last held the pointer, which a slanted path makes any of
+        # several places.)
         edges = {"left": (5, (-600, 300)), "top": (6, (600, -400)), "right": (7, (width + 600, 150)),
                  "bottom": (8, (600, height + 500))}
         for edge, (strip, target) in edges.items():
@@ -351,8 +356,10 @@ class WaylandSessionTest(unittest.TestCase):
             reach = min(home[0] + scene.expanded_width(strip) - 1, width) - face_x
             self.wait(lambda s: [] if s.run(face_x, face_y + 1, scene.colour(strip)) >= reach
                       else [f"strip {strip} is not lengthened"], f"strip {strip} to lengthen under the press")
-            steps = [("move", grip[0] + (target[0] - grip[0]) * i // 6, grip[1] + (target[1] - grip[1]) * i // 6)
-                     for i in range(1, 7)]
+            near = (min(max(target[0], 20), width - 21), min(max(target[1], 20), height - 21))
+            steps = [("move", grip[0] + (near[0] - grip[0]) * i // 4, grip[1] + (near[1] - grip[1]) * i // 4)
+                     for i in range(1, 5)]
+            steps += [("move", (near[0] + target[0]) // 2, (near[1] + target[1]) // 2), ("move", *target)]
             self.gesture(*steps, ("up", 1), ("move", *REST), enter=False)
             rect = held_at_edge(strip, grip, target)
             self.wait(lambda s: strip_lies_at(s, strip, rect),
