@@ -371,9 +371,48 @@ class WaylandSessionTest(unittest.TestCase):
             self.wait(scene.strips_not_home, f"strip {strip} to go home after a right press at {spot}, "
                       f"on what shows of it after a drag past the {edge} edge")
 
+    def move_by_title_bar(self, by):
+        """Drags the window by the title bar weston's X window manager gives it, by `by` or, where the
+        window would then leave the screen, the other way; keeps the new place in self.origin."""
+        start = self.origin
+        room = (WESTON_OUTPUT[0] - scene.CLIENT_SIZE[0] - 20, WESTON_OUTPUT[1] - scene.CLIENT_SIZE[1] - 20)
+        to = tuple(at + step if at + step <= limit else at - step for at, step, limit in zip(start, by, room))
+        bar = (scene.CLIENT_SIZE[0] // 2, -12)
+        self.gesture(("move", *bar), ("down", 1))
+        # weston takes the window along only once its window manager has seen the press, which comes to
+        # it the long way round (through XWayland); the window then keeps the offset to the pointer it
+        # had at the press. A pixel at a time until it follows, then the rest of the way.
+        steps = iter(range(1, 41))
+
+        def follows():
+            step = next(steps, None)
+            if step is None:
+                raise AssertionError(f"the window did not follow its title bar, pressed at {bar}")
+            self.gesture(("move", bar[0] + step, bar[1] + step), enter=False)
+            return client_origin(self.session) not in (None, start)
+
+        wait_until(follows, 60, "the window to follow its title bar")
+        self.gesture(("move", bar[0] + to[0] - start[0], bar[1] + to[1] - start[1]), ("up", 1), enter=False)
+        # The release went to weston's move, not to XWayland, which still has the button down and drops
+        # the next press: the first click after a move by the title bar is lost so, whatever program the
+        # window is. A click on bare table top, which does nothing in the program, makes up for it.
+        self.gesture(("move", *REST), ("click", 1))
+        seen = []
+
+        def still():
+            seen.append(client_origin(self.session))
+            return seen[-1] if seen[-1] and seen[-2:] == [seen[-1]] * 2 else None
+
+        self.origin = wait_until(still, 30, f"the window to rest at {to} after the move")
+        self.assertEqual(self.origin, to, f"the window moved by its title bar from {start}")
+
     def test_runs_through_xwayland_and_keeps_strips_reachable(self):
         app = self.start()
         self.assertTrue(self.xwayland_windows(app), f"no window on XWayland {self.weston.xwayland}:\n{app.output()}")
+        # After a move by weston's window manager, Qt's idea of where the window lies is off by the whole
+        # move (Qt is not told where the window went): the drag's limits must come from where each
+        # event says the pointer is in the window, or a strip dragged past the left edge is lost.
+        self.move_by_title_bar((200, 150))
         self.drag_past_every_edge("sessions_xwayland")
         self.assertTrue(app.running(), app.output())
 
