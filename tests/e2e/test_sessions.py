@@ -127,6 +127,25 @@ class TwoMonitorTest(unittest.TestCase):
 
 # --------------------------------------------------------------------------------------------------
 # Wayland: weston nested in Xvfb
+#
+# weston's X11 backend draws its output into a window on the host X server and takes its input from that
+# window's X events. It puts its pointer where the host pointer enters the window; after that it only
+# adds up the differences between the motion events it sees, clamped to its output. A motion it does
+# not see or clamps leaves its pointer off from the host's, and every later press lands off by as much.
+# So each gesture brings the pointer in afresh from a bare strip of the host screen below weston's
+# window, and no gesture takes it beyond weston's output.
+#
+# weston and the program both lag on a loaded machine, and a screenshot may show any state on the way
+# (a strip half-way through a drag that has long been released). Each step therefore waits for a
+# picture that only the step's outcome can show: the pressed strip lengthened at home, the strip lying
+# exactly where the edge held the point it was gripped by, every strip home again.
+
+WESTON_OUTPUT = (1920, 1080)
+# Where the host pointer goes to leave weston's window: below it, on the host screen's bare strip.
+OUTSIDE = (10, WESTON_OUTPUT[1] + 60)
+# Where the pointer rests between gestures, in client coordinates: bare table top, away from every
+# strip these tests move, so that weston's drawn pointer covers nothing a check reads.
+REST = (700, 450)
 
 WESTON_INI = """[core]
 xwayland=true
@@ -142,7 +161,6 @@ background-color=0xff{:02x}{:02x}{:02x}
 # Strip 3's face, the topmost-leftmost pure green of the window, tells where the client area lies on
 # the screen wherever the compositor put the window.
 ANCHOR_STRIP = 3
-SHELF = (952, 275, 324, 281)
 
 
 def client_origin(session):
@@ -164,10 +182,49 @@ def client_origin(session):
     return origin if at_home else None
 
 
-class Weston:
-    """weston with XWayland, drawing into an X window that fills the host session's screen."""
+def held_at_edge(strip, grip, target):
+    """Where strip lies after a drag by grip (a point of its stub at home) to target, both in client
+    coordinates, target far beyond an edge: the point it is gripped by is held inside the client area,
+    at the edge, and the strip keeps the full length it took when pressed."""
+    width, height = scene.CLIENT_SIZE
+    held = (min(max(target[0], 0), width - 1), min(max(target[1], 0), height - 1))
+    left, top = scene.STRIPS[strip][1:]
+    return (held[0] - (grip[0] - left), held[1] - (grip[1] - top), scene.expanded_width(strip), scene.height(strip))
 
-    def __init__(self, session, size):
+
+def visible_face(rect):
+    """The part of rect's face inside the client area, as (x0, y0, x1, y1), ends excluded."""
+    width, height = scene.CLIENT_SIZE
+    x, y, w, h = scene.face(rect)
+    return max(x, 0), max(y, 0), min(x + w, width), min(y + h, height)
+
+
+def strip_lies_at(shot, strip, rect):
+    """Why strip does not lie exactly at rect, which may reach beyond the client area; empty if it
+    does. Its face's rows and columns next to the bevel (a caption leaves them alone) must show the
+    strip's colour wherever they are inside the client area, and the colour must stop at the bevel."""
+    width, height = scene.CLIENT_SIZE
+    x, y, w, h = scene.face(rect)
+    x0, y0, x1, y1 = visible_face(rect)
+    wanted = scene.colour(strip)
+    lines = [(x0, row, x1 - x0, 1) for row in (y + 1, y + h - 2) if 0 <= row < height]
+    lines += [(column, y0, 1, y1 - y0) for column in (x + 1, x + w - 2) if 0 <= column < width]
+    if len(lines) < 2:
+        raise ValueError(f"too little of {rect} is inside the client area to tell where strip {strip} lies")
+    problems = [f"strip {strip}: not all of {line} shows its colour" for line in lines
+                if shot.count(line, wanted) != line[2] * line[3]]
+    bevel = [(x - 1, y0), (x + w, y0), (x0, y - 1), (x0, y + h)]
+    problems += [f"strip {strip}: its colour reaches its bevel at ({px}, {py})" for px, py in bevel
+                 if 0 <= px < width and 0 <= py < height and shot.pixel(px, py) == wanted]
+    return problems
+
+
+class Weston:
+    """weston with XWayland, drawing into an X window at the top left of the host session's screen."""
+
+    def __init__(self, session):
+        if shutil.which("weston") is None or shutil.which("Xwayland") is None:
+            raise HarnessError("the Wayland sessions need weston and Xwayland (scripts/install-deps.sh installs them)")
         self.session = session
         self.runtime = session.env["XDG_RUNTIME_DIR"]
         self.socket = "teilomat-wayland"
@@ -177,7 +234,7 @@ class Weston:
         self.log = os.path.join(self.runtime, "weston.log")
         self.proc = subprocess.Popen(
             ["weston", f"--config={config}", "--backend=x11-backend.so", "--use-pixman",
-             f"--width={size[0]}", f"--height={size[1]}", f"--socket={self.socket}",
+             f"--width={WESTON_OUTPUT[0]}", f"--height={WESTON_OUTPUT[1]}", f"--socket={self.socket}",
              f"--log={self.log}"],
             env=session.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True, cwd=self.runtime)
@@ -203,89 +260,72 @@ class Weston:
         _end_pid(self.proc.pid, self.proc)
 
 
-def scene_wait(test, problems, origin, what, timeout=15.0, name=None):
-    """Like scene.settled, for a window found on the screen at origin rather than through X."""
-    last = {}
-
-    def look():
-        test.nudge()
-        last["shot"] = test.session.screenshot(origin)
-        last["problems"] = problems(last["shot"])
-        return last["shot"] if not last["problems"] else None
-
-    try:
-        shot = wait_until(look, timeout, what)
-    except WaitTimeout:
-        path = scene.save(last["shot"], name or "sessions_timeout")
-        raise AssertionError(f"waited {timeout:g} s for {what}; still wrong: {last['problems']}\n"
-                             f"last screenshot: {path}") from None
-    if name:
-        scene.save(shot, name)
-    return shot
-
-
 class WaylandSessionTest(unittest.TestCase):
     """A Wayland desktop session as Debian's GNOME or KDE gives one: XDG_SESSION_TYPE=wayland,
     WAYLAND_DISPLAY and DISPLAY (XWayland) set, qt6-wayland installed."""
 
     @classmethod
     def setUpClass(cls):
-        if os.environ.get("TEILOMAT_E2E_WESTON") != "1":
-            # Input through weston's X11 backend is not yet dependable on a loaded machine (a press
-            # now and then lands where the pointer was before), which would fail the run for reasons
-            # not the program's.
-            raise unittest.SkipTest("the weston sessions run only with TEILOMAT_E2E_WESTON=1: input through "
-                                    "weston's X11 backend is not yet dependable under load")
-        if shutil.which("weston") is None or shutil.which("Xwayland") is None:
-            raise unittest.SkipTest("weston and xwayland are not installed (scripts/install-deps.sh installs them)")
-        # Below weston's 1920 x 1080 window a strip of the screen is left bare, for the pointer to come
-        # in from: weston knows where the pointer is only once it has entered its window.
-        cls.session = XSession(size=(1920, 1200), window_manager=False).__enter__()
+        cls.session = XSession(size=(WESTON_OUTPUT[0], OUTSIDE[1] + 60), window_manager=False).__enter__()
         cls.addClassCleanup(cls.session.close)
-        cls.weston = Weston(cls.session, (1920, 1080))
+        cls.weston = Weston(cls.session)
         cls.addClassCleanup(cls.weston.close)
 
     def start(self, **env):
+        """Starts the program in the Wayland session; returns it once its window shows, still, with every
+        strip at home, and keeps the client area's place on the screen in self.origin."""
+        # weston keeps drawing its pointer where it was last, also after the host pointer left: it goes to
+        # the output's corner first, where no strip the window shows can be.
+        self.origin = (0, 0)
+        self.gesture(("move", 0, 0))
         desktop = {"QT_QPA_PLATFORM": None, "XDG_SESSION_TYPE": "wayland", "WAYLAND_DISPLAY": self.weston.socket,
                    "DISPLAY": self.weston.xwayland}
         app = self.session.start(program(), env=dict(desktop, **env))
         self.addCleanup(app.end)
-
-        def shown():
-            if not app.running():
-                raise HarnessError(f"the program exited with {app.exit_code()}:\n{app.output()}")
-            return client_origin(self.session)
-
-        return app, self.placed(shown)
-
-    def placed(self, shown=None):
-        """The client area's origin on the screen, once two screenshots in a row agree on it."""
         seen = []
 
-        def settled():
-            seen.append(shown() if shown else client_origin(self.session))
+        def placed():
+            if not app.running():
+                raise HarnessError(f"the program exited with {app.exit_code()}:\n{app.output()}")
+            seen.append(client_origin(self.session))
             return seen[-1] if seen[-1] and seen[-2:] == [seen[-1]] * 2 else None
 
-        return wait_until(settled, 30, "the window with every strip at home, still, on the weston screen")
+        self.origin = wait_until(placed, 30, "the window with every strip at home, still, on the weston screen")
+        return app
 
-    def act(self, origin, *steps):
-        """probes.gesture through weston's X11 backend, which acts on the last X event of a burst only
-        once another one comes: a move by a pixel and back follows, so every step is taken."""
-        self._at = (origin, next((step[1:] for step in reversed(steps) if step[0] == "move"), self._at[1]))
-        probes.gesture(self.session, origin, *steps)
-        self.nudge()
+    def gesture(self, *steps, enter=True):
+        """probes.gesture in client coordinates, every move held on weston's output. With enter (no button
+        may be down then), the pointer first leaves weston's window and comes in again, which puts
+        weston's pointer where the host pointer is."""
+        if enter:
+            self.session.run("xdotool", "mousemove", *map(str, OUTSIDE))
 
-    def enter(self, origin):
-        """Takes the pointer out below weston's window and into the client area again."""
-        self.session.run("xdotool", "mousemove", "--sync", "10", "1150")
-        self.act(origin, ("move", 400, 300))
+        def on_output(step):
+            if step[0] != "move":
+                return step
+            return ("move", min(max(self.origin[0] + step[1], 0), WESTON_OUTPUT[0] - 1),
+                    min(max(self.origin[1] + step[2], 0), WESTON_OUTPUT[1] - 1))
 
-    def nudge(self):
-        """A move by a pixel and back, for weston to take what came before."""
-        origin, at = self._at
-        probes.gesture(self.session, origin, ("move", at[0] + 1, at[1]), ("move", *at))
+        probes.gesture(self.session, (0, 0), *map(on_output, steps))
 
-    _at = ((0, 0), (0, 0))
+    def wait(self, problems, what, name=None, timeout=30.0):
+        """Like scene.settled, for the window at self.origin on the screen rather than one found through X."""
+        last = {}
+
+        def look():
+            last["shot"] = self.session.screenshot(self.origin)
+            last["problems"] = problems(last["shot"])
+            return last["shot"] if not last["problems"] else None
+
+        try:
+            shot = wait_until(look, timeout, what)
+        except WaitTimeout:
+            path = scene.save(last["shot"], name or "sessions_timeout")
+            raise AssertionError(f"waited {timeout:g} s for {what}; still wrong: {last['problems']}\n"
+                                 f"last screenshot: {path}") from None
+        if name:
+            scene.save(shot, name)
+        return shot
 
     def xwayland_windows(self, app):
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.pid)],
@@ -293,78 +333,98 @@ class WaylandSessionTest(unittest.TestCase):
                              timeout=20, check=False).stdout.decode()
         return out.split()
 
-    def shot(self, origin):
-        return self.session.screenshot(origin)
-
-    def drag_past_every_edge(self, app, origin, name):
-        """Drags a strip from home past each edge in turn (well beyond it, or to the screen's edge),
-        then checks that some of it shows inside the client area and that a right press there sends
-        it home."""
+    def drag_past_every_edge(self, name):
+        """Drags a strip from home past each edge in turn, far beyond it (the pointer stops at weston's
+        output's edge), then checks that it lies where the edge held its grip, part of it inside the
+        client area, and that a right press on that part sends it home."""
         width, height = scene.CLIENT_SIZE
-        # Past exactly one edge each, away from the shelf, so that what shows of the strip is its own.
-        edges = {"left": (5, -600, 300), "top": (6, 600, -400), "right": (7, width + 600, 150),
-                 "bottom": (8, 600, height + 500)}
-        # The first press after the pointer came in may only give the window the pointer: a click on
-        # the table top, which does nothing, goes first.
-        self.enter(origin)
-        self.act(origin, ("move", 400, 300), ("move", 401, 301), ("click", 1))
-        for edge, (strip, x, y) in edges.items():
-            with self.subTest(edge=edge):
-                origin = self.placed()
-                self.enter(origin)
-                home = scene.home_rect(strip)
-                grip = scene.centre(home)
-                self.act(origin, ("move", *grip), ("down", 1))
-                # Weston draws the pointer into its picture, over the strip below the grip: the face's
-                # top row tells.
-                face_x, face_y = scene.face(home)[:2]
-                reach = min(home[0] + scene.expanded_width(strip) - 1, width) - face_x
-                scene_wait(self, lambda s, strip=strip: [] if s.run(face_x, face_y + 1, scene.colour(strip)) >= reach
-                           else [f"strip {strip} is not lengthened"], origin, "the pressed strip to lengthen")
-                steps = [("move", grip[0] + (x - grip[0]) * i // 6, grip[1] + (y - grip[1]) * i // 6)
-                         for i in range(1, 7)]
-                self.act(origin, *steps)
-                self.act(origin, ("up", 1))
-                wanted = scene.colour(strip)
+        # Past exactly one edge each, away from the shelf. The pointer goes inside the window to near
+        # the edge, then straight across it: the place the edge holds the grip at is then the same for
+        # every move beyond it. (Under X11 the program holds the pointer by moving it back, and a
+        # program that lags behind may move it back after later moves, the release's among them: the
+        # strip then rests where the program last held the pointer, which a slanted path makes any of
+        # several places.)
+        edges = {"left": (5, (-600, 300)), "top": (6, (600, -400)), "right": (7, (width + 600, 150)),
+                 "bottom": (8, (600, height + 500))}
+        for edge, (strip, target) in edges.items():
+            home = scene.home_rect(strip)
+            grip = scene.centre(home)
+            self.gesture(("move", *grip), ("down", 1))
+            # The pressed strip takes its full length, to the right of its home. weston draws its pointer
+            # over the strip below the grip; the face's top row is clear of it.
+            face_x, face_y = scene.face(home)[:2]
+            reach = min(home[0] + scene.expanded_width(strip) - 1, width) - face_x
+            self.wait(lambda s: [] if s.run(face_x, face_y + 1, scene.colour(strip)) >= reach
+                      else [f"strip {strip} is not lengthened"], f"strip {strip} to lengthen under the press")
+            near = (min(max(target[0], 20), width - 21), min(max(target[1], 20), height - 21))
+            steps = [("move", grip[0] + (near[0] - grip[0]) * i // 4, grip[1] + (near[1] - grip[1]) * i // 4)
+                     for i in range(1, 5)]
+            steps += [("move", (near[0] + target[0]) // 2, (near[1] + target[1]) // 2), ("move", *target)]
+            self.gesture(*steps, ("up", 1), ("move", *REST), enter=False)
+            rect = held_at_edge(strip, grip, target)
+            self.wait(lambda s: strip_lies_at(s, strip, rect),
+                      f"strip {strip} dragged past the {edge} edge to lie at {rect}", name=f"{name}_{edge}")
+            x0, y0, x1, y1 = visible_face(rect)
+            self.assertGreaterEqual(min(x1 - x0, y1 - y0), 8, f"too little of strip {strip} shows to be pressed")
+            spot = ((x0 + x1) // 2, (y0 + y1) // 2)
+            self.gesture(("move", *spot), ("click", 3), ("move", *REST))
+            self.wait(scene.strips_not_home, f"strip {strip} to go home after a right press at {spot}, "
+                      f"on what shows of it after a drag past the {edge} edge")
 
-                def shows(shot):
-                    # Where the strip's colour shows in the client area, the shelf left out.
-                    return [(px, py) for py in range(0, height, 2) for px in range(0, width, 2)
-                            if not (SHELF[0] <= px < SHELF[0] + SHELF[2] and SHELF[1] <= py < SHELF[1] + SHELF[3])
-                            and shot.pixel(px, py) == wanted]
+    def move_by_title_bar(self, by):
+        """Drags the window by the title bar weston's X window manager gives it, by `by` or, where the
+        window would then leave the screen, the other way; keeps the new place in self.origin."""
+        start = self.origin
+        room = (WESTON_OUTPUT[0] - scene.CLIENT_SIZE[0] - 20, WESTON_OUTPUT[1] - scene.CLIENT_SIZE[1] - 20)
+        to = tuple(at + step if at + step <= limit else at - step for at, step, limit in zip(start, by, room))
+        bar = (scene.CLIENT_SIZE[0] // 2, -12)
+        self.gesture(("move", *bar), ("down", 1))
+        # weston takes the window along only once its window manager has seen the press, which comes to
+        # it the long way round (through XWayland); the window then keeps the offset to the pointer it
+        # had at the press. A pixel at a time until it follows, then the rest of the way.
+        steps = iter(range(1, 41))
 
-                seen = scene_wait(self, lambda s: [] if len(shows(s)) >= 4 else ["no part of the strip shows"],
-                                  origin, f"strip {strip} to lie inside after a drag past the {edge} edge",
-                                  name=f"{name}_{edge}")
-                spots = shows(seen)
-                spot = spots[len(spots) // 2]
-                # weston's X11 backend now and then loses a click that came right after a move; the
-                # spot is pressed again then, as a person would.
-                for attempt in range(3):
-                    self.act(origin, ("move", *spot), ("click", 3))
-                    try:
-                        scene_wait(self, scene.strips_not_home, origin, f"strip {strip} to go home from {spot}",
-                                   timeout=5 if attempt < 2 else 15)
-                        break
-                    except AssertionError:
-                        if attempt == 2:
-                            raise
+        def follows():
+            step = next(steps, None)
+            if step is None:
+                raise AssertionError(f"the window did not follow its title bar, pressed at {bar}")
+            self.gesture(("move", bar[0] + step, bar[1] + step), enter=False)
+            return client_origin(self.session) not in (None, start)
 
+        wait_until(follows, 60, "the window to follow its title bar")
+        self.gesture(("move", bar[0] + to[0] - start[0], bar[1] + to[1] - start[1]), ("up", 1), enter=False)
+        # The release went to weston's move, not to XWayland, which still has the button down and drops
+        # the next press: the first click after a move by the title bar is lost so, whatever program the
+        # window is. A click on bare table top, which does nothing in the program, makes up for it.
+        self.gesture(("move", *REST), ("click", 1))
+        seen = []
+
+        def still():
+            seen.append(client_origin(self.session))
+            return seen[-1] if seen[-1] and seen[-2:] == [seen[-1]] * 2 else None
+
+        self.origin = wait_until(still, 30, f"the window to rest at {to} after the move")
+        self.assertEqual(self.origin, to, f"the window moved by its title bar from {start}")
 
     def test_runs_through_xwayland_and_keeps_strips_reachable(self):
-        app, origin = self.start()
+        app = self.start()
         self.assertTrue(self.xwayland_windows(app), f"no window on XWayland {self.weston.xwayland}:\n{app.output()}")
-        self.drag_past_every_edge(app, origin, "sessions_xwayland")
+        # After a move by weston's window manager, Qt's idea of where the window lies is off by the whole
+        # move (Qt is not told where the window went): the drag's limits must come from where each
+        # event says the pointer is in the window, or a strip dragged past the left edge is lost.
+        self.move_by_title_bar((200, 150))
+        self.drag_past_every_edge("sessions_xwayland")
         self.assertTrue(app.running(), app.output())
 
     def test_on_wayland_itself_no_warnings_and_strips_reachable(self):
-        app, origin = self.start(QT_QPA_PLATFORM="wayland")
+        app = self.start(QT_QPA_PLATFORM="wayland")
         self.assertEqual(self.xwayland_windows(app), [], "the window went to XWayland")
-        self.drag_past_every_edge(app, origin, "sessions_wayland")
+        self.drag_past_every_edge("sessions_wayland")
         self.assertTrue(app.running(), app.output())
         output = app.output()
         self.assertNotIn("cursor position", output)
         self.assertNotIn("qt.qpa.wayland", output)
+
 
 if __name__ == "__main__":
     main()
