@@ -275,12 +275,22 @@ TEST_P(ScaledLines, CoverWhatThePlainLineCovers)
               Art(plain.scaled(fine.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
 }
 
+std::string ScaledName(const ::testing::TestParamInfo<std::tuple<int, ScaledCase>>& info)
+{
+    const int scale = std::get<0>(info.param);
+    const ScaledCase& line = std::get<1>(info.param);
+    const char* way = line.y0 == line.y1 ? (line.x1 > line.x0 ? "Right" : "Left")
+                                         : (line.y1 > line.y0 ? "Down" : "Up");
+    return "Scale" + std::to_string(scale) + "Width" + std::to_string(line.width) + way;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scales, ScaledLines,
     ::testing::Combine(::testing::Values(2, 3),
                        ::testing::Values(ScaledCase{1, 1, 1, 9, 1}, ScaledCase{1, 9, 7, 2, 7},
                                          ScaledCase{2, 3, 0, 3, 8}, ScaledCase{2, 8, 8, 8, 1},
                                          ScaledCase{3, 0, 4, 11, 4}, ScaledCase{3, 5, 8, 5, 0},
-                                         ScaledCase{4, 1, 2, 10, 2}, ScaledCase{5, 6, 1, 6, 7})));
+                                         ScaledCase{4, 1, 2, 10, 2}, ScaledCase{5, 6, 1, 6, 7})),
+    ScaledName);
 
 } // namespace
