@@ -162,10 +162,7 @@ def start_benchmarks_at_two(args, programs):
     results = {"start": {"teilomat": [], "bare": []}, "failures": []}
     with tempfile.TemporaryDirectory(prefix="teilomat-bench-") as tmp, \
             XSession(size=(3840, 2160)) as session:
-        resources = os.path.join(tmp, "Xresources")
-        with open(resources, "w", encoding="ascii") as out:
-            out.write("Xft.dpi: 192\n")
-        session.run("xrdb", "-merge", resources)
+        session.set_desktop_dpi(192)
         probe = Probe(args.build, session, os.path.join(tmp, "programs.log"), scale=2)
         expect = {name: probe.run("start", programs[name], WINDOW_POINTS,
                                   extra=["--settle", "500"])[0]["colours"]

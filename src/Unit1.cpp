@@ -21,16 +21,7 @@ TForm1::TForm1()
     SetName("Form1");
     SetCaption(Texts::Title);
     SetClientSize(layout::ClientSize.width, layout::ClientSize.height);
-    // Title bars and task bars want the icon at up to twice its size, more on fine screens (the
-    // program holds the sizes up to 128 pixels).
-    std::vector<std::string> icons;
-    for (const int size : layout::IconSizes) {
-        if (size != layout::WindowIconSize && size <= 2 * layout::WindowIconSize * PictureScale()) {
-            icons.push_back(std::string(layout::IconResourcePrefix) + std::to_string(size) +
-                            ".png");
-        }
-    }
-    SetIcon(layout::WindowIcon, icons);
+    SetIcon(layout::WindowIcon, OtherIconSizes());
 
     BuildPictures();
     Button2 = BuildButton(layout::EndButton, Texts::End, &TForm1::Button2Click);
@@ -67,6 +58,20 @@ vcl::TImage* TForm1::BuildPicture(const layout::Picture& picture)
 int TForm1::PictureScale()
 {
     return vcl::ScreenPictureScale(layout::MaxPictureScale);
+}
+
+std::vector<std::string> TForm1::OtherIconSizes()
+{
+    // Title bars and task bars want the icon at up to twice its size, more on fine screens (the
+    // program holds the sizes up to 128 pixels).
+    std::vector<std::string> icons;
+    for (const int size : layout::IconSizes) {
+        if (size != layout::WindowIconSize && size <= 2 * layout::WindowIconSize * PictureScale()) {
+            icons.push_back(std::string(layout::IconResourcePrefix) + std::to_string(size) +
+                            ".png");
+        }
+    }
+    return icons;
 }
 
 void TForm1::BuildPictures()
@@ -237,7 +242,11 @@ void TForm1::Button1Click(vcl::TObject* /*Sender*/)
 
 void TForm1::Button4Click(vcl::TObject* /*Sender*/)
 {
-    vcl::TCanvas& canvas = Image3->Canvas();
+    DrawFrame(Image3->Canvas());
+}
+
+void DrawFrame(vcl::TCanvas& canvas)
+{
     canvas.Pen.Color = board::FrameColour;
     for (const board::FrameStroke& stroke : board::frameStrokes()) {
         if (stroke.op == board::FrameStroke::Op::MoveTo) {

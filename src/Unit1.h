@@ -7,7 +7,9 @@
 #include "vcl/Panel.h"
 
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace board {
 struct Strip;
@@ -54,6 +56,8 @@ private:
     void BuildPictures();
     // How many picture pixels a side the screen wants for each window pixel.
     static int PictureScale();
+    // The window icon's sizes besides the Windows icon's own, as resources.
+    static std::vector<std::string> OtherIconSizes();
     void BuildStrips();
     vcl::TButton* BuildButton(const board::layout::ButtonPlace& place, std::string_view caption,
                               void (TForm1::*onClick)(vcl::TObject*));
@@ -65,3 +69,6 @@ private:
 };
 
 extern TForm1* Form1;
+
+// The alignment frame ("Rahmen"), drawn onto the table top's canvas in the picture's own pixels.
+void DrawFrame(vcl::TCanvas& canvas);

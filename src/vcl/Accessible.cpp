@@ -230,28 +230,36 @@ void Tell(QObject& control, QAccessible::Event what)
 
 } // namespace
 
-void SetAccessibleName(QObject& control, std::string_view name)
+namespace {
+
+// A widget keeps the text itself and tells of the change; a picture control, no widget, keeps it
+// as a property its interface reads, and the change is told here.
+void SetAccessibleText(QObject& control, std::string_view value,
+                       void (QWidget::*widgetSetter)(const QString&), const char* property,
+                       QAccessible::Event changed)
 {
     InstallFactory();
-    const QString text = ToQString(name);
+    const QString text = ToQString(value);
     if (auto* widget = qobject_cast<QWidget*>(&control)) {
-        widget->setAccessibleName(text); // tells of the change itself
-    } else if (control.property(NameProperty).toString() != text) {
-        control.setProperty(NameProperty, text);
-        Tell(control, QAccessible::NameChanged);
+        (widget->*widgetSetter)(text);
+    } else if (control.property(property).toString() != text) {
+        control.setProperty(property, text);
+        Tell(control, changed);
     }
+}
+
+} // namespace
+
+void SetAccessibleName(QObject& control, std::string_view name)
+{
+    SetAccessibleText(control, name, &QWidget::setAccessibleName, NameProperty,
+                      QAccessible::NameChanged);
 }
 
 void SetAccessibleDescription(QObject& control, std::string_view description)
 {
-    InstallFactory();
-    const QString text = ToQString(description);
-    if (auto* widget = qobject_cast<QWidget*>(&control)) {
-        widget->setAccessibleDescription(text); // tells of the change itself
-    } else if (control.property(DescriptionProperty).toString() != text) {
-        control.setProperty(DescriptionProperty, text);
-        Tell(control, QAccessible::DescriptionChanged);
-    }
+    SetAccessibleText(control, description, &QWidget::setAccessibleDescription, DescriptionProperty,
+                      QAccessible::DescriptionChanged);
 }
 
 void SetAccessibleRole(TPanel& panel, QAccessible::Role role, bool movable)

@@ -11,7 +11,6 @@ import re
 import shlex
 import shutil
 import subprocess
-import tempfile
 import unittest
 
 import scene
@@ -198,7 +197,7 @@ class BoardViewTest(unittest.TestCase):
                 with self.subTest(screen=f"{size[0]}x{size[1]}", dpi=dpi):
                     self.row_apps = []
                     try:
-                        self.set_desktop_dpi(session, dpi)
+                        session.set_desktop_dpi(dpi)
                         board_width = self.play_in_board_view(session, argv, path, f"board_{size[0]}_{dpi}")
                         self.check_normal_view(session, dpi, board_width)
                     finally:
@@ -206,15 +205,6 @@ class BoardViewTest(unittest.TestCase):
                         # for its own.
                         for app in self.row_apps:
                             app.end()
-
-    def set_desktop_dpi(self, session, dpi):
-        with tempfile.NamedTemporaryFile("w", suffix=".xrdb", delete=False) as resources:
-            resources.write(f"Xft.dpi: {dpi}\n")
-        try:
-            session.run("xrdb", "-nocpp", "-merge", resources.name)
-        finally:
-            os.unlink(resources.name)
-        self.assertIn(f"Xft.dpi:\t{dpi}", session.run("xrdb", "-query"))
 
     def start(self, session, argv, env):
         app = session.start(argv[0], *argv[1:], env=env)

@@ -11,7 +11,6 @@ import math
 import os
 import struct
 import subprocess
-import tempfile
 import unittest
 
 import scene
@@ -104,10 +103,7 @@ def table_top_at_two(scale, with_frame):
 class ScalesTest(unittest.TestCase):
     def run_row(self, session, size, percent):
         dpi = percent * 96 // 100
-        with tempfile.NamedTemporaryFile("w", suffix=".Xresources") as resources:
-            resources.write(f"Xft.dpi: {dpi}\n")
-            resources.flush()
-            session.run("xrdb", "-merge", resources.name)
+        session.set_desktop_dpi(dpi)
         app = session.start(program())
         self.addCleanup(app.end)
         app.window()

@@ -481,6 +481,16 @@ class XSession:
             raise HarnessError(f"{' '.join(args)} failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
         return done.stdout.decode(errors="replace")
 
+    def set_desktop_dpi(self, dpi):
+        """Sets Xft.dpi in the X resources, as a desktop sets its scale for X11 programs (96 dpi is 100 %);
+        programs started afterwards take it."""
+        path = os.path.join(self._tmp, "Xresources")
+        with open(path, "w", encoding="ascii") as out:
+            out.write(f"Xft.dpi: {dpi}\n")
+        self.run("xrdb", "-nocpp", "-merge", path)
+        if f"Xft.dpi:\t{dpi}" not in self.run("xrdb", "-query"):
+            raise HarnessError(f"xrdb did not take Xft.dpi {dpi}")
+
     def screenshot(self, origin=(0, 0)):
         """The whole screen as a person sees it, with coordinates relative to origin."""
         blob = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,

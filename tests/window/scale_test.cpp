@@ -81,15 +81,7 @@ QImage shownAtTwo(const layout::Picture& picture, QSize windowDevice, int scale,
     }
     vcl::TBitmap pixels(loaded.picture->Pixels(), scale);
     if (withFrame) {
-        vcl::TCanvas& canvas = pixels.Canvas();
-        for (const board::FrameStroke& stroke : board::frameStrokes()) {
-            if (stroke.op == board::FrameStroke::Op::MoveTo) {
-                canvas.MoveTo(stroke.x, stroke.y);
-            } else {
-                canvas.Pen.Width = stroke.penWidth;
-                canvas.LineTo(stroke.x, stroke.y);
-            }
-        }
+        DrawFrame(pixels.Canvas());
     }
     QImage window(windowDevice, QImage::Format_RGB32);
     window.fill(Qt::white);
