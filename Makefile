@@ -6,7 +6,8 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test test-asan test-fuzz bench format tidy install package clean
+.PHONY: all deps build run test test-ctest test-asan test-fuzz test-releases bench format tidy install \
+        package clean
 
 all: build
 
@@ -25,14 +26,16 @@ run: build
 # Every test: the board, the pictures, the window offscreen and the real program under Xvfb;
 # then the picture readers fuzzed for a bounded time; then the offscreen suites again with
 # AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer.
-test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+test: test-ctest
 	$(MAKE) --no-print-directory test-fuzz
 	$(MAKE) --no-print-directory test-asan
 
+test-ctest: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
 test-fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DCMAKE_CXX_COMPILER=clang++ -DTEILOMAT_BUILD_FUZZ=ON -DFUZZ_SECONDS=$(FUZZ_SECONDS)
+	    -DCMAKE_CXX_COMPILER=clang++-19 -DTEILOMAT_BUILD_FUZZ=ON -DFUZZ_SECONDS=$(FUZZ_SECONDS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_jpeg fuzz_bmp
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure --verbose -L fuzz
 
@@ -46,11 +49,19 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	python3 bench/run_bench.py --build $(BENCH_BUILD)
 
-format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+format: deps
+	clang-format-19 -i $$(git ls-files '*.cpp' '*.h')
 
 tidy: build
-	run-clang-tidy -quiet -p $(BUILD) 'src/' 2>/dev/null || clang-tidy -p $(BUILD) $$(git ls-files 'src/*.cpp')
+	run-clang-tidy-19 -quiet -clang-tidy-binary clang-tidy-19 -p $(BUILD) 'src/'
+
+# make test on every Debian release we support, each in a fresh, minimal root made from Debian's
+# archive (as root; see scripts/test-release.sh). The fuzz and sanitizer stages build and check the
+# same code whatever the release, so they run on the newer one only.
+test-releases:
+	@scripts/install-deps.sh --releases
+	scripts/test-release.sh bookworm test-ctest
+	scripts/test-release.sh trixie test
 
 install: build
 	cmake --install $(BUILD)

@@ -31,12 +31,19 @@ packages=(
     # a Wayland desktop for the session tests: the compositor, its X server, and Qt's Wayland
     # platform, which a Wayland desktop may bring with any program (the program prefers X11)
     weston xwayland qt6-wayland
-    # fuzzing and sanitizers
-    clang libclang-rt-14-dev
+    # fuzzing and sanitizers, and the formatter and linter whose verdict the tests check: one
+    # version on every release we support (Debian 12 and 13 both ship LLVM 19), so that the code
+    # is formatted and tidy the same way wherever it is built
+    clang-19 libclang-rt-19-dev clang-format-19 clang-tidy-19
     # benchmarks (the raw Xlib floor, the screen probe's XTest input and damage events, and
     # Google Benchmark)
     libbenchmark-dev libx11-dev libxtst-dev libxdamage-dev hyperfine
 )
+
+# `make test-releases` makes Debian roots of its own to run the tests in.
+if [ "${1:-}" = --releases ]; then
+    packages=(debootstrap iproute2)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

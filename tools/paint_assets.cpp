@@ -301,7 +301,8 @@ constexpr double kWallStretchY = static_cast<double>(layout::Wall.place.height) 
 Image paintWall(int scale)
 {
     constexpr int kPanels = 6;
-    std::array<Grain, kPanels> panels;
+    std::vector<Grain> panels;
+    panels.reserve(kPanels);
     for (int i = 0; i < kPanels; ++i) {
         const auto n = static_cast<std::uint32_t>(i);
         const double left = i * kWallWidth * kWallStretchX / kPanels;
@@ -323,7 +324,7 @@ Image paintWall(int scale)
         if (i == 1 || i == 4) {
             g.knots.push_back({left + across * 0.45, 150.0 + 230.0 * (i - 1) / 3.0, 8, 7});
         }
-        panels[static_cast<std::size_t>(i)] = g;
+        panels.push_back(std::move(g));
     }
 
     Image wall(kWallWidth * scale, kWallHeight * scale);

@@ -188,18 +188,6 @@ QAccessibleInterface* MakeInterface(const QString& /*className*/, QObject* objec
     return nullptr;
 }
 
-// Installed with the first control described, before any window is shown: an interface, once
-// made, is kept for the object's life, so a window, picture or panel asked for before would keep
-// Qt's plain one.
-void InstallFactory()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(&MakeInterface);
-        return true;
-    }();
-    (void)installed;
-}
-
 // Tells assistive technology where its control went after each move and resize.
 class LocationReporter : public QObject {
 public:
@@ -230,6 +218,15 @@ void Tell(QObject& control, QAccessible::Event what)
 
 } // namespace
 
+void InstallAccessibleInterfaces()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&MakeInterface);
+        return true;
+    }();
+    (void)installed;
+}
+
 namespace {
 
 // A widget keeps the text itself and tells of the change; a picture control, no widget, keeps it
@@ -238,7 +235,7 @@ void SetAccessibleText(QObject& control, std::string_view value,
                        void (QWidget::*widgetSetter)(const QString&), const char* property,
                        QAccessible::Event changed)
 {
-    InstallFactory();
+    InstallAccessibleInterfaces();
     const QString text = ToQString(value);
     if (auto* widget = qobject_cast<QWidget*>(&control)) {
         (widget->*widgetSetter)(text);
@@ -264,7 +261,7 @@ void SetAccessibleDescription(QObject& control, std::string_view description)
 
 void SetAccessibleRole(TPanel& panel, QAccessible::Role role, bool movable)
 {
-    InstallFactory();
+    InstallAccessibleInterfaces();
     const bool first = !panel.property(RoleProperty).isValid();
     panel.setProperty(RoleProperty, static_cast<int>(role));
     panel.setProperty(MovableProperty, movable);

@@ -12,6 +12,12 @@ namespace vcl {
 
 class TPanel;
 
+// Has our windows, pictures and panels described by interfaces of ours. Safe to call again. The
+// application calls it before any window is made: an interface, once made, is kept for the
+// object's life, and Qt may make one early (Qt 6.8 does when a window's title is set), so a
+// window asked for before would keep Qt's plain interface.
+void InstallAccessibleInterfaces();
+
 // What `control` is called, for a widget its accessibleName, for a picture control the property
 // of the same name. Assistive technology is told of each change (QAccessible::NameChanged).
 void SetAccessibleName(QObject& control, std::string_view name);
@@ -22,8 +28,6 @@ void SetAccessibleDescription(QObject& control, std::string_view description);
 // about with the pointer. From then on every move and resize of the panel is reported
 // (QAccessible::LocationChanged), whoever makes it: a handler or the move loop.
 //
-// Windows, pictures and panels are described by interfaces of ours, made once the first of these
-// functions has been called: call one before the window is first shown.
 void SetAccessibleRole(TPanel& panel, QAccessible::Role role, bool movable);
 
 } // namespace vcl

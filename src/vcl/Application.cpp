@@ -1,5 +1,6 @@
 #include "vcl/Application.h"
 
+#include "vcl/Accessible.h"
 #include "vcl/Font.h"
 #include "vcl/ReportError.h"
 #include "vcl/WinExec.h"
@@ -174,6 +175,7 @@ TApplication::TApplication(int& argc, char** argv, std::string_view readyVariabl
         return;
     }
     m_app = std::make_unique<QApplication>(argc, argv);
+    InstallAccessibleInterfaces();
     SetExeName(QCoreApplication::applicationFilePath());
     // Qt 6 paints only in true colour: on a display of 256 colours or fewer every paint fails and
     // the window would stay blank.

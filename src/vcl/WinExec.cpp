@@ -223,8 +223,15 @@ private:
 
 PendingStart* pendingStartOf(const QObject& owner)
 {
-    return owner.findChild<PendingStart*>(QLatin1String(PendingStartName),
-                                          Qt::FindDirectChildrenOnly);
+    // By name, then by C++'s own type test: PendingStart declares no Q_OBJECT, so Qt's typed
+    // lookup would take any QObject of that name for one.
+    for (QObject* child : owner.findChildren<QObject*>(QLatin1String(PendingStartName),
+                                                       Qt::FindDirectChildrenOnly)) {
+        if (auto* pending = dynamic_cast<PendingStart*>(child)) {
+            return pending;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -314,7 +321,7 @@ void AdoptReadinessChannel(const std::string& variable)
         return;
     }
     const int fd = std::stoi(text);
-    struct stat st {};
+    struct stat st{};
     if (fd <= STDERR_FILENO || ::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) {
         return;
     }
@@ -328,8 +335,8 @@ void AnnounceReadyForInput()
         return;
     }
     // The starter may be gone already: a write to a pipe nobody reads must not kill us.
-    struct sigaction ignore {};
-    struct sigaction previous {};
+    struct sigaction ignore{};
+    struct sigaction previous{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, &previous);

@@ -111,10 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
     Bmp, BadInput,
     ::testing::Values(
         BadCase{"ZeroBytes", Reader::Bmp, [] { return Bytes{}; }, PictureErrorCode::Empty, "empty"},
-        BadCase{"Garbage", Reader::Bmp,
-                [] {
-                    return Bytes{'h', 'e', 'l', 'l', 'o'};
-                },
+        BadCase{"Garbage", Reader::Bmp, [] { return Bytes{'h', 'e', 'l', 'l', 'o'}; },
                 PictureErrorCode::WrongFormat, "not a BMP"},
         BadCase{"JpegGivenAsBmp", Reader::Bmp,
                 [] { return fixtures::EncodeJpeg(8, 8, 3, Distinct); },

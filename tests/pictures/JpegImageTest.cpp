@@ -270,9 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 PictureErrorCode::WrongFormat, "looks like a PNG"},
         BadCase{"Bmp", Reader::Jpeg,
-                [] { return fixtures::MakeBmp24(4, 4, [](int, int) {
-                         return Rgb{1, 2, 3};
-                     }); },
+                [] { return fixtures::MakeBmp24(4, 4, [](int, int) { return Rgb{1, 2, 3}; }); },
                 PictureErrorCode::WrongFormat, "looks like a BMP"},
         BadCase{"SideOverOurLimit", Reader::Jpeg, [] { return WithDeclaredSize(20000, 16); },
                 PictureErrorCode::Unsupported, "too large"},

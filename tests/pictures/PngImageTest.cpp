@@ -50,10 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
     Png, BadInput,
     ::testing::Values(BadCase{"ZeroBytes", Reader::Png, [] { return Bytes{}; },
                               PictureErrorCode::Empty, "no data"},
-                      BadCase{"Garbage", Reader::Png,
-                              [] {
-                                  return Bytes{'G', 'I', 'F', '8', '9'};
-                              },
+                      BadCase{"Garbage", Reader::Png, [] { return Bytes{'G', 'I', 'F', '8', '9'}; },
                               PictureErrorCode::WrongFormat, "not a readable PNG"},
                       BadCase{"CutInHeader", Reader::Png,
                               [] { return fixtures::Shortened(Valid(), 20); },

@@ -2,6 +2,7 @@
 // and failures that are reported, never fatal.
 #include "vcl/Application.h"
 #include "vcl/Bitmap.h"
+#include "vcl/Components.h"
 #include "vcl/Form.h"
 #include "vcl/Image.h"
 #include "vcl/JpegImage.h"
@@ -199,6 +200,22 @@ private slots:
         QCOMPARE(form, nullptr);
         QVERIFY(err.text().contains(QStringLiteral("cannot read picture wall: not a JPEG file")));
         QCOMPARE(vcl::Application->MainForm(), nullptr);
+    }
+
+    // A lookup by name hands out a control only as what it is: a plain widget that happens to
+    // carry the name is no panel, also where it comes first.
+    void componentLookupNeverReturnsAnotherTypeOfTheSameName()
+    {
+        QWidget owner;
+        auto* impostor = new QWidget(&owner);
+        impostor->setObjectName(QStringLiteral("Panel7"));
+        QCOMPARE(vcl::FindComponent<vcl::TPanel>(owner, "Panel7"), nullptr);
+        QCOMPARE(vcl::FindComponent<QWidget>(owner, "Panel7"), impostor);
+
+        auto* panel = new vcl::TPanel(&owner);
+        panel->setObjectName(QStringLiteral("Panel7"));
+        QCOMPARE(vcl::FindComponent<vcl::TPanel>(owner, "Panel7"), panel);
+        QCOMPARE(vcl::FindComponent<vcl::TPanel>(owner, "Panel8"), nullptr);
     }
 };
 
