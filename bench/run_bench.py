@@ -8,6 +8,8 @@ and as a person would see it:
   * restart: the "aufräumen" click (real pointer input through XTest) to the new window painted,
     and whether the old window left first, against a cold start;
   * the glide: a right press on a strip to the strip home again, and which hops were painted.
+  * a cold start: the same start of Teilomat and of the bare Qt window, each right after the page
+    cache was emptied (as root), as the first start of the day reads everything from disk.
 Runs are interleaved (A B C D, B C D A, ...) after warm-ups, and every figure is a median.
 Then Google Benchmark (bench_micro, offscreen) compares decoding, repainting, moving a strip, the
 frame and the values with their baselines, repetitions in random interleaved order.
@@ -183,6 +185,61 @@ def start_benchmarks_at_two(args, programs):
     return results
 
 
+def drop_page_cache():
+    """Empties the kernel's page cache (after writing back what is dirty), so that the next start
+    reads the program, Qt, its plugins and the fonts from disk, as the first start of the day does.
+    Returns None when done, else why it cannot be done here."""
+    path = "/proc/sys/vm/drop_caches"
+    if os.geteuid() != 0:
+        return "needs root (writes /proc/sys/vm/drop_caches)"
+    try:
+        os.sync()
+        with open(path, "w", encoding="ascii") as control:
+            control.write("3\n")
+    except OSError as error:
+        return f"cannot write {path}: {error.strerror}"
+    return None
+
+
+def cold_start_benchmarks(args, programs):
+    """Start-up of Teilomat and the bare Qt window each right after the page cache was emptied,
+    interleaved (A B, B A, ...). The X server and window manager are running already, as on a
+    desktop after log-in; their pages go with the cache too and come back alike for both."""
+    results = {"start": {"teilomat": [], "bare": []}, "failures": [], "missing": None}
+    results["missing"] = drop_page_cache()
+    if results["missing"]:
+        return results
+    with tempfile.TemporaryDirectory(prefix="teilomat-bench-") as tmp, XSession() as session:
+        probe = Probe(args.build, session, os.path.join(tmp, "programs.log"))
+        expect = {name: probe.run("start", programs[name], WINDOW_POINTS,
+                                  extra=["--settle", "500"])[0]["colours"]
+                  for name in results["start"]}
+        jobs = list(results["start"])
+        for round_no in range(args.cold_rounds):
+            for name in (jobs if round_no % 2 == 0 else jobs[::-1]):
+                drop_page_cache()
+                try:
+                    result = probe.run("start", programs[name], WINDOW_POINTS, expect[name])[0]
+                except (RuntimeError, subprocess.TimeoutExpired) as error:
+                    results["failures"].append(str(error))
+                    print(f"  {name} cold: {error}", file=sys.stderr)
+                    continue
+                results["start"][name].append(result)
+            print(f"  round {round_no + 1}/{args.cold_rounds} cold", file=sys.stderr)
+    return results
+
+
+def halves_ratio(ours, base):
+    """The ratio of medians in the first and in the second half of the rounds: how much it moves
+    within one run."""
+    half = min(len(ours), len(base)) // 2
+    if half < 2:
+        return ""
+    first = median(ours[:half]) / median(base[:half])
+    second = median(ours[half:]) / median(base[half:])
+    return f"halves {first:.2f} × and {second:.2f} ×"
+
+
 # --------------------------------------------------------------------------------------------------
 # Microbenchmarks
 
@@ -235,7 +292,7 @@ def verdict(ok):
     return "ok" if ok else "**MISS**"
 
 
-def build_rows(screen, micro, screen2=None):
+def build_rows(screen, micro, screen2=None, cold=None):
     rows = []
 
     def ratio_row(what, ours, base_name, base, target_text, limit, unit=fmt_ms, low=None, digits=2):
@@ -276,10 +333,21 @@ def build_rows(screen, micro, screen2=None):
             ratio_row("At 200 %: peak memory (VmHWM) when painted", median(hwm2["teilomat"]),
                       "bare Qt at 200 %", median(hwm2["bare"]), "≤ 1.3 ×", 1.3, unit=mib, digits=3)
 
+        if cold and cold["missing"]:
+            rows.append(("Cold start (page cache emptied): exec → window visibly painted",
+                         "—", "—", "—", "≤ 1.0 ×", f"not measured: {cold['missing']}"))
+        elif cold:
+            cold_vis = {n: [r["visible_ms"] for r in cold["start"][n]] for n in cold["start"]}
+            ratio_row("Cold start (page cache emptied): exec → window visibly painted",
+                      median(cold_vis["teilomat"]), "bare Qt cold", median(cold_vis["bare"]),
+                      "≤ 1.0 ×", 1.0)
+            rows.append(("Cold start: how much the ratio moved within the run", "—", "—",
+                         halves_ratio(cold_vis["teilomat"], cold_vis["bare"]), "—", "info"))
+
         restarts = screen["restart"]
         if restarts:
             ratio_row("Restart: click → new window painted",
-                      median([r["visible_ms"] for r in restarts]), "cold start",
+                      median([r["visible_ms"] for r in restarts]), "fresh start",
                       median(vis["teilomat"]), "≤ 1.2 ×", 1.2)
             rows.append(("Restart: click → new process started",
                          fmt_ms(median([r["spawned_ms"] for r in restarts])), "—", "—", "—", "info"))
@@ -341,8 +409,9 @@ def render(rows, args, screen):
     lines = ["| " + " | ".join(header) + " |", "|---|---:|---:|---:|---|---|"]
     lines += ["| " + " | ".join(row) + " |" for row in rows]
     notes = [f"Medians of {args.rounds} interleaved runs after {args.warmups} warm-up rounds "
-             f"(start-up, restart), {args.glides} glides per strip, and {args.micro_reps} randomly "
-             f"interleaved repetitions per microbenchmark."]
+             f"(start-up, restart), {args.cold_rounds} interleaved cold rounds, {args.glides} "
+             f"glides per strip, and {args.micro_reps} randomly interleaved repetitions per "
+             f"microbenchmark."]
     if screen and screen["failures"]:
         notes.append(f"{len(screen['failures'])} probe run(s) failed and are left out.")
     return "\n".join(lines), " ".join(notes)
@@ -402,6 +471,8 @@ def main():
     parser.add_argument("--build", default="build-bench", help="the benchmark build directory")
     parser.add_argument("--rounds", type=int, default=25, help="measured start-up rounds")
     parser.add_argument("--warmups", type=int, default=3, help="start-up rounds left out")
+    parser.add_argument("--cold-rounds", type=int, default=16,
+                        help="start-up rounds each after the page cache was emptied")
     parser.add_argument("--glides", type=int, default=10, help="glides of each strip")
     parser.add_argument("--micro-reps", type=int, default=20, help="microbenchmark repetitions")
     parser.add_argument("--micro-time", type=float, default=0.1,
@@ -425,6 +496,7 @@ def main():
     began = time.monotonic()
     screen = None
     screen2 = None
+    cold = None
     micro = None
     if not args.skip_screen:
         print("Start-up, restart and glide under Xvfb + openbox ...", file=sys.stderr)
@@ -432,15 +504,19 @@ def main():
         print("Start-up at 200 % (3840 x 2160, Xft.dpi 192) ...", file=sys.stderr)
         screen2 = start_benchmarks_at_two(args, programs)
         screen["failures"] += screen2["failures"]
+        print("Cold start-up (page cache emptied before each start) ...", file=sys.stderr)
+        cold = cold_start_benchmarks(args, programs)
+        screen["failures"] += cold["failures"]
     if not args.skip_micro:
         print("Microbenchmarks (offscreen) ...", file=sys.stderr)
         micro = micro_benchmarks(args)
         micro.update(micro_benchmarks(args, scale=2))
     if args.json:
         with open(args.json, "w", encoding="utf-8") as out:
-            json.dump({"screen": screen, "screen2": screen2, "micro": micro}, out, indent=1)
+            json.dump({"screen": screen, "screen2": screen2, "cold": cold, "micro": micro}, out,
+                      indent=1)
 
-    table, note = render(build_rows(screen, micro, screen2), args, screen)
+    table, note = render(build_rows(screen, micro, screen2, cold), args, screen)
     print()
     print(table)
     print()

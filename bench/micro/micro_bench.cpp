@@ -39,12 +39,24 @@ std::span<const std::uint8_t> bytesOf(const QByteArray& data)
             static_cast<std::size_t>(data.size())};
 }
 
-// Counts the window's own paint events and the pixels they cover, to show what a change costs
-// in area, not only in time.
+// Counts the paint events of the window and of every control in it, and the pixels they cover,
+// to show what a change costs in area, not only in time: a moved control paints itself as well as
+// what it uncovered, and both sides of a comparison must be seen to paint the same area.
 class PaintMeter : public QObject {
 public:
-    explicit PaintMeter(QWidget& window) : m_window(window) { window.installEventFilter(this); }
-    ~PaintMeter() override { m_window.removeEventFilter(this); }
+    explicit PaintMeter(QWidget& window) : m_widgets(window.findChildren<QWidget*>())
+    {
+        m_widgets.prepend(&window);
+        for (QWidget* widget : m_widgets) {
+            widget->installEventFilter(this);
+        }
+    }
+    ~PaintMeter() override
+    {
+        for (QWidget* widget : m_widgets) {
+            widget->removeEventFilter(this);
+        }
+    }
     PaintMeter(const PaintMeter&) = delete;
     PaintMeter& operator=(const PaintMeter&) = delete;
 
@@ -52,9 +64,9 @@ public:
     long pixels = 0;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
     {
-        if (watched == &m_window && event->type() == QEvent::Paint) {
+        if (event->type() == QEvent::Paint) {
             ++paints;
             for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
                 pixels += static_cast<long>(r.width()) * r.height();
@@ -64,7 +76,7 @@ protected:
     }
 
 private:
-    QWidget& m_window;
+    QList<QWidget*> m_widgets;
 };
 
 void report(benchmark::State& state, const PaintMeter& meter)
