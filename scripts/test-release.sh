@@ -6,9 +6,9 @@
 #
 # The working tree (tracked files and new ones not ignored, as they are now) is copied into the
 # root, `make deps` installs what the project says it needs (with the network), and the targets
-# then run in a network namespace of their own: the X servers, D-Bus daemons and TUIO ports of
-# the tests inside cannot meet those of the machine or of another root (abstract sockets and
-# loopback ports are per namespace, not per file system).
+# then run in network and process namespaces of their own: the X servers, D-Bus daemons, TUIO
+# ports and processes of the tests inside cannot meet those of the machine or of another root
+# (abstract sockets and loopback ports are per network namespace, not per file system).
 #
 # TEILOMAT_ROOTS (default /var/tmp/teilomat-roots) is where roots are made; each is removed at the
 # end, also on failure, unless TEILOMAT_KEEP_ROOT=1. To look into a failure, TEILOMAT_ROOT=DIR
@@ -119,7 +119,14 @@ stage "installing what the project needs"
 chroot "$root" "${inside[@]}" make -C /src/teilomat deps
 
 stage "make ${targets[*]}"
-unshare --net sh -c 'ip link set lo up && exec "$@"' sh \
-    chroot "$root" "${inside[@]}" make -C /src/teilomat "${targets[@]}"
+# Its own process numbers and /proc too, so that the tests that look for leftover processes see
+# only the root's. The shell stays process 1 of the namespace and reaps what is orphaned there.
+unshare --net --pid --mount --propagation private --fork sh -c '
+    root=$1
+    shift
+    ip link set lo up && mount -t proc proc "$root/proc" || exit 1
+    chroot "$root" "$@"
+    status=$?
+    exit $status' sh "$root" "${inside[@]}" make -C /src/teilomat "${targets[@]}"
 
 stage "passed"
