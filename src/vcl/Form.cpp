@@ -227,6 +227,13 @@ void TForm::showEvent(QShowEvent* event)
             setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), size()));
         }
     }
+    // The pictures are decoded and scaled beside the window's way to the screen (its creation,
+    // the window manager's frame, the first expose), not after it.
+    for (const auto& image : m_graphics) {
+        if (image) {
+            image->Prepare(devicePixelRatioF());
+        }
+    }
     QWidget::showEvent(event);
 }
 

@@ -7,9 +7,36 @@
 
 namespace vcl {
 
+namespace {
+
+// `pixels` as shown at `target` device pixels, `ratio` of them to a window pixel. A picture made
+// for this ratio is enlarged nearest-neighbour (each device pixel takes the nearest picture pixel,
+// no smoothing): lines drawn into it stay crisp. One made for another ratio (a fractional one takes
+// the next finer picture) is resampled smoothly, which blurs less than dropping or doubling whole
+// rows.
+QImage shownPixels(const QImage& pixels, int madeForScale, QSize target, qreal ratio)
+{
+    if (target == pixels.size() && pixels.devicePixelRatio() == ratio) {
+        return pixels;
+    }
+    const bool madeForRatio = qFuzzyCompare(ratio, qreal(madeForScale));
+    QImage shown = pixels.scaled(target, Qt::IgnoreAspectRatio,
+                                 madeForRatio ? Qt::FastTransformation : Qt::SmoothTransformation);
+    shown.setDevicePixelRatio(ratio);
+    return shown;
+}
+
+} // namespace
+
 TImage::TImage(TForm* owner) : QObject(owner), m_owner(owner)
 {
     owner->AddGraphicControl(this);
+}
+
+// The worker reads the picture: it must be done before the picture goes.
+TImage::~TImage()
+{
+    Settle();
 }
 
 void TImage::SetBounds(int left, int top, int width, int height)
@@ -25,6 +52,7 @@ void TImage::SetBounds(int left, int top, int width, int height)
 
 void TImage::SetStretch(bool stretch)
 {
+    Settle();
     m_stretch = stretch;
     m_scaled = {};
     Invalidate(m_bounds);
@@ -38,6 +66,7 @@ void TImage::SetAutoSize(bool autoSize)
 
 void TImage::SetPicture(std::unique_ptr<TGraphic> picture)
 {
+    Settle();
     m_picture = std::move(picture);
     m_scaled = {};
     if (m_picture) {
@@ -49,6 +78,7 @@ void TImage::SetPicture(std::unique_ptr<TGraphic> picture)
 
 TCanvas& TImage::Canvas()
 {
+    Settle();
     auto* bitmap = dynamic_cast<TBitmap*>(m_picture.get());
     if (!bitmap) {
         QImage pixels = m_picture ? m_picture->Pixels() : QImage();
@@ -64,8 +94,39 @@ TCanvas& TImage::Canvas()
     return bitmap->Canvas();
 }
 
+void TImage::Prepare(qreal ratio)
+{
+    if (!m_picture || m_bounds.isEmpty() || m_preparing.valid()) {
+        return;
+    }
+    TGraphic* picture = m_picture.get();
+    const QSize target = TargetSize(ratio);
+    m_preparing = std::async(std::launch::async, [picture, target, ratio] {
+        const QImage& pixels = picture->Pixels();
+        return pixels.isNull() ? QImage() : shownPixels(pixels, picture->Scale(), target, ratio);
+    });
+}
+
+void TImage::Settle()
+{
+    if (m_preparing.valid()) {
+        QImage made = m_preparing.get();
+        if (!made.isNull()) {
+            m_scaled = std::move(made);
+            m_scaledVersion = m_picture->Version();
+        }
+    }
+}
+
+QSize TImage::TargetSize(qreal ratio) const
+{
+    const QSize shown = m_stretch ? m_bounds.size() : m_picture->Size();
+    return (QSizeF(shown) * ratio).toSize();
+}
+
 void TImage::Paint(QPainter& painter)
 {
+    Settle();
     if (!m_picture || m_bounds.isEmpty()) {
         return;
     }
@@ -76,23 +137,10 @@ void TImage::Paint(QPainter& painter)
     // Made for the device's pixels: on a fine screen (device pixel ratio above 1) a picture painted
     // that much finer is drawn pixel for pixel, as a plain one is on a plain screen.
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-    const QSize shown = m_stretch ? m_bounds.size() : m_picture->Size();
-    const QSize target = (QSizeF(shown) * ratio).toSize();
+    const QSize target = TargetSize(ratio);
     if (m_scaled.isNull() || m_scaled.size() != target || m_scaled.devicePixelRatio() != ratio ||
         m_scaledVersion != m_picture->Version()) {
-        if (target == pixels.size() && pixels.devicePixelRatio() == ratio) {
-            m_scaled = pixels;
-        } else {
-            // A picture made for this ratio is enlarged nearest-neighbour (each device pixel takes
-            // the nearest picture pixel, no smoothing): lines drawn into it stay crisp. One made
-            // for another ratio (a fractional one takes the next finer picture) is resampled
-            // smoothly, which blurs less than dropping or doubling whole rows.
-            const bool madeForRatio = qFuzzyCompare(ratio, qreal(m_picture->Scale()));
-            m_scaled =
-                pixels.scaled(target, Qt::IgnoreAspectRatio,
-                              madeForRatio ? Qt::FastTransformation : Qt::SmoothTransformation);
-            m_scaled.setDevicePixelRatio(ratio);
-        }
+        m_scaled = shownPixels(pixels, m_picture->Scale(), target, ratio);
         m_scaledVersion = m_picture->Version();
     }
     painter.save();
@@ -103,6 +151,7 @@ void TImage::Paint(QPainter& painter)
 
 bool TImage::CoversBounds()
 {
+    Settle();
     if (!m_picture || m_picture->Pixels().isNull()) {
         return false;
     }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QObject>
 #include <QRect>
+#include <future>
 #include <memory>
 #include <string_view>
 
@@ -21,6 +22,9 @@ class TForm;
 class TImage : public QObject {
 public:
     explicit TImage(TForm* owner);
+    ~TImage() override;
+    TImage(const TImage&) = delete;
+    TImage& operator=(const TImage&) = delete;
 
     void SetName(std::string_view name) { setObjectName(ToQString(name)); }
 
@@ -48,13 +52,21 @@ public:
     void SetShowHint(bool show) { m_showHint = show; }
 
     void SetPicture(std::unique_ptr<TGraphic> picture);
-    TGraphic* Picture() const { return m_picture.get(); }
+    TGraphic* Picture()
+    {
+        Settle();
+        return m_picture.get();
+    }
     // The canvas of the picture's pixels; a picture that is not yet a bitmap becomes one.
     TCanvas& Canvas();
 
     // Draws the picture; the scaled pixels are made once and reused until the size or the
     // pixels change.
     void Paint(QPainter& painter);
+    // Starts making what Paint() will draw at device pixel ratio `ratio` on a worker thread, so
+    // that a window about to be shown need not decode and scale while it waits for its first
+    // paint. Whatever touches the picture meanwhile waits for the worker first.
+    void Prepare(qreal ratio);
     // Whether Paint() fills the whole control (a picture that cannot be decoded fills nothing).
     bool CoversBounds();
     // What Paint() last drew, at the control's size in device pixels (null before the first
@@ -64,6 +76,9 @@ public:
 private:
     void Invalidate(const QRect& area);
     void ApplyAutoSize();
+    // Waits for a Prepare() still at work and keeps what it made.
+    void Settle();
+    QSize TargetSize(qreal ratio) const;
 
     TForm* m_owner;
     QRect m_bounds;
@@ -74,6 +89,7 @@ private:
     std::unique_ptr<TGraphic> m_picture;
     QImage m_scaled;
     std::uint64_t m_scaledVersion = 0;
+    std::future<QImage> m_preparing;
 };
 
 } // namespace vcl

@@ -101,6 +101,36 @@ private slots:
         QCOMPARE(image->ScaledPixels().pixel(0, 0), qRgb(0, 0, 0));
     }
 
+    // A picture prepared on a worker while the window is on its way draws exactly what one made at
+    // the first paint draws; replacing or dropping the picture meanwhile waits for the worker
+    // (the sanitizer build sees any read of a picture already gone).
+    void aPreparedPictureDrawsWhatAPaintedOneDraws()
+    {
+        vcl::TForm form;
+        form.resize(600, 400);
+        auto* prepared = new vcl::TImage(&form);
+        auto* plain = new vcl::TImage(&form);
+        for (auto* image : {prepared, plain}) {
+            auto loaded =
+                vcl::LoadJpeg(resourceBytes(":/wall.jpg"), "wall", vcl::PixelDepth::TrueColour);
+            QVERIFY(loaded.picture);
+            image->SetPicture(std::move(loaded.picture));
+            image->SetBounds(0, 0, 333, 222);
+            image->SetStretch(true);
+        }
+        plain->SetLeft(300);
+        prepared->Prepare(1.0);
+        QVERIFY(!form.grab().isNull());
+        QVERIFY(!prepared->ScaledPixels().isNull());
+        QCOMPARE(prepared->ScaledPixels(), plain->ScaledPixels());
+
+        prepared->Prepare(1.0);
+        prepared->SetPicture(vcl::LoadBmp(resourceBytes(":/tabletop.bmp"), "table top").picture);
+        prepared->Prepare(1.0);
+        delete prepared;
+        QVERIFY(!form.grab().isNull());
+    }
+
     // Strips over the pictures cut the window's paint region into many rectangles, each painted
     // on its own: a partial repaint must draw there exactly what a whole paint draws. (The stretch
     // here is a whole 4 x 2, where Qt's nearest-neighbour mapping has no rounding of its own.)
