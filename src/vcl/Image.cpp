@@ -85,12 +85,21 @@ void TImage::Paint(QPainter& painter)
         } else {
             // A picture made for this ratio is enlarged nearest-neighbour (each device pixel takes
             // the nearest picture pixel, no smoothing): lines drawn into it stay crisp. One made
-            // for another ratio (a fractional one takes the next finer picture) is resampled
-            // smoothly, which blurs less than dropping or doubling whole rows.
-            const bool madeForRatio = qFuzzyCompare(ratio, qreal(m_picture->Scale()));
-            m_scaled =
-                pixels.scaled(target, Qt::IgnoreAspectRatio,
-                              madeForRatio ? Qt::FastTransformation : Qt::SmoothTransformation);
+            // for another ratio (a fractional one takes the next finer picture, one below 1 the
+            // plain picture) is first stretched so, as the screen it was made for shows it, and
+            // then resampled smoothly to this screen's pixels: the same picture, only finer or
+            // coarser, where resampling the picture itself would blur what it stretches and
+            // dropping whole rows would break the lines drawn into it.
+            const int scale = m_picture->Scale();
+            const QSize asMade = shown * scale;
+            if (qFuzzyCompare(ratio, qreal(scale))) {
+                m_scaled = pixels.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            } else if (asMade == pixels.size()) {
+                m_scaled = pixels.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            } else {
+                m_scaled = pixels.scaled(asMade, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                               .scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            }
             m_scaled.setDevicePixelRatio(ratio);
         }
         m_scaledVersion = m_picture->Version();
