@@ -114,15 +114,22 @@ class BoardViewTest(unittest.TestCase):
     def test_board_view_at_3840x2160(self):
         self.play_on_screen(SCREENS[1])
 
+    # Classroom projectors too small for the window at 100 %: board view shrinks it to fit.
+    def test_board_view_at_1024x768(self):
+        self.play_on_screen((1024, 768), dpis=(96,))
+
+    def test_board_view_at_1280x800(self):
+        self.play_on_screen((1280, 800), dpis=(96,))
+
     # -- one screen size, a row per desktop scale
 
-    def play_on_screen(self, size):
+    def play_on_screen(self, size, dpis=DPIS):
         argv = board_action_argv()
         with XSession(size=size) as session:
             # The launcher's PATH finds the program under test before any installed one.
             path = os.path.dirname(program()) + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
             self.assertEqual(shutil.which(argv[-1], path=path), program(), f"PATH={path}")
-            for dpi in DPIS:
+            for dpi in dpis:
                 with self.subTest(screen=f"{size[0]}x{size[1]}", dpi=dpi):
                     self.row_apps = []
                     try:
