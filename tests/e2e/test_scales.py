@@ -374,6 +374,29 @@ class ScalesTest(unittest.TestCase):
             f"strip {n} left on the table" for n, r in laid.items() if s.count(view.inner(r, 0), scene.colour(n))],
             "every strip glided home", name=f"{name}-home")
 
+        # Dragged past the window's bottom edge: the pointer is held inside the window, and the strip
+        # lies at the edge, reachable, where a right click sends it home.
+        strip = 19
+        gx, gy, gw, gh = app.client_geometry()
+        app.press(*view.point(scene.centre(scene.home_rect(strip))))
+        for step in range(1, 6):
+            app.session.run("xdotool", "mousemove", str(gx + view.px(600)),
+                            str(min(gy + gh + 12 * step, app.session.size[1] - 1)))
+
+        def held():
+            px, py = app.session.pointer()
+            return gx <= px < gx + gw and gy <= py < gy + gh
+
+        wait_until(held, 10, "the pointer held inside the window")
+        px, py = app.session.pointer()
+        app.release()
+        self.assertGreaterEqual(py, gy + gh - 2, "the pointer is not held at the window's bottom edge")
+        band = (view.px(500), gh - view.px(40), view.px(200), view.px(40) - 1)
+        edge = wait_until(lambda: app.screenshot().find(band, scene.colour(strip)), 10,
+                          "the strip at the window's bottom edge")
+        app.click(*edge, button=3)
+        scene.settled(app, view.strips_not_home, "every strip home again", name=f"{name}-edge-home")
+
         # "Werte": a caption on every strip; "Rahmen": the frame's five lines.
         app.click(*view.point(scene.button_centre("Werte")))
         scene.settled(app, lambda s: [f"strip {n} shows no caption" for n in scene.STRIPS
@@ -458,6 +481,21 @@ class ScalesTest(unittest.TestCase):
 
     def setUp(self):
         self.captions_at_one = None
+
+    def test_a_screen_below_the_smallest_shows_the_floor_and_says_so(self):
+        """640 x 480 is smaller than the 800 x 600 the program is made for: the window shows at the
+        floor, 76/128, larger than the screen, and one line on standard error says why."""
+        with XSession(size=(640, 480)) as session:
+            session.set_desktop_dpi(96)
+            app = session.start(program())
+            self.addCleanup(app.end)
+            app.window()
+            width, height = app.client_geometry()[2:]
+            self.assertEqual((width, height), (round(CLIENT_W * 76 / 128), round(CLIENT_H * 76 / 128)))
+            wanted = ("Teilomat: der Bildschirm ist kleiner, als das Programm braucht (mindestens 800 × 600"
+                      " Bildpunkte); das Fenster passt nicht ganz darauf / Teilomat: the screen is smaller"
+                      " than the program needs (at least 800 × 600 pixels); the window does not fit on it")
+            self.assertEqual([line for line in app.output().splitlines() if "Bildschirm" in line], [wanted])
 
     def test_every_screen_and_factor(self):
         for size, percents in ROWS.items():
