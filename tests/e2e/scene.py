@@ -222,6 +222,13 @@ def start_program(session, exe, timeout=20.0, env=None):
     return app, shot
 
 
+def shown_size(app):
+    """The client area's size on the screen (the layout's at a factor other than 1); the layout's where
+    the window has gone."""
+    width, height = app.client_geometry()[2:]
+    return (width, height) if width and height else CLIENT_SIZE
+
+
 def save(shot, name, size=CLIENT_SIZE):
     path = os.path.join(shots_dir(), f"{name}.png")
     shot.save_png(path, (0, 0, *size))
@@ -243,13 +250,13 @@ def settled(app, problems, what, timeout=10.0, name=None):
     except AssertionError:
         if "shot" not in last:
             raise
-        path = save(last["shot"], name or "timeout", app.client_geometry()[2:])
+        path = save(last["shot"], name or "timeout", shown_size(app))
         listed = "\n  ".join(str(p) for p in last["problems"]) if isinstance(last["problems"], (list, set)) \
             else str(last["problems"])
         raise AssertionError(f"waited {timeout:g} s for {what}; still wrong:\n  {listed}\n"
                              f"last screenshot: {path}") from None
     if name:
-        save(shot, name, app.client_geometry()[2:])
+        save(shot, name, shown_size(app))
     return shot
 
 

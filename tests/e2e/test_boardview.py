@@ -1,7 +1,8 @@
 """Board view, as a teacher starts it from the menu entry's action: the desktop file's action is valid,
 its Exec line run as written (the program found on PATH) shows the whole window as large as the work
 area allows, and the game works there at that scale: a strip dragged onto the table and sent home,
-the values, the frame and "aufräumen", whose new instance keeps board view. One Xvfb per screen size;
+the values, the frame and "aufräumen", whose new instance keeps board view; on projectors too small for
+the window at 100 % (1024 x 768, 1280 x 800) it shrinks to fit. One Xvfb per screen size;
 the desktop's scale (Xft.dpi) changes between rows. Screenshots are read at the scaled positions:
 client pixel = logical pixel × factor, the factor being the client width over 1295."""
 
