@@ -48,10 +48,21 @@ int main(int argc, char* argv[])
     vcl::Application->Initialize();
     // The whole window on the screen, at the desktop's scale where it fits. Board view grows from
     // there as far as the screen allows.
+    // A screen smaller than the program needs (it is cut even at the smallest factor) is worth a
+    // line on standard error. The last choice is the one taken: it saw the window manager's frame
+    // whenever the window could be cut.
     const bool fillScreen = boardViewWanted();
-    vcl::ChooseScreenScale([fillScreen](qreal desktop, QSize room) {
-        return board::windowScale(desktop, {room.width(), room.height()}, fillScreen);
+    bool cut = false;
+    vcl::ChooseScreenScale([fillScreen, &cut](qreal desktop, QSize room) {
+        const board::layout::Size size{room.width(), room.height()};
+        const double scale = board::windowScale(desktop, size, fillScreen);
+        cut = board::cutOff(scale, size);
+        return scale;
     });
+    if (cut) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(Texts::ScreenTooSmall.size()),
+                     Texts::ScreenTooSmall.data());
+    }
     if (!vcl::Application->CreateForm(Form1)) {
         return 1;
     }

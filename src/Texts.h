@@ -47,6 +47,12 @@ inline constexpr std::string_view UnknownView =
     "Teilomat kennt nur TEILOMAT_VIEW=board (Tafel); es zeigt die normale Ansicht"
     " / Teilomat knows only TEILOMAT_VIEW=board; it shows the normal view";
 
+// The screen is too small for the whole window even at the smallest factor; it shows cut.
+inline constexpr std::string_view ScreenTooSmall =
+    "Teilomat: der Bildschirm ist kleiner, als das Programm braucht (mindestens 800 × 600"
+    " Bildpunkte); das Fenster passt nicht ganz darauf / Teilomat: the screen is smaller than the"
+    " program needs (at least 800 × 600 pixels); the window does not fit on it";
+
 // The instructions, line by line. Some lines end with a space on purpose: they are shown exactly
 // as written.
 inline constexpr std::array<std::string_view, 25> InstructionLines{

@@ -43,12 +43,17 @@ std::span<const FrameStroke> frameStrokes()
 
 double windowScale(double desktopScale, layout::Size room, bool fillScreen)
 {
-    const double across = static_cast<double>(room.width) / layout::ClientSize.width;
-    const double down = static_cast<double>(room.height) / layout::ClientSize.height;
-    const double fits = std::floor(std::min(across, down) * 128.0) / 128.0;
+    const double fits = fittingScale(room);
+    // A desktop set below the floor keeps its own factor: someone chose it.
     const double normal =
-        desktopScale <= fits ? desktopScale : std::max(fits, std::min(desktopScale, 1.0));
+        desktopScale <= fits ? desktopScale : std::max(fits, std::min(desktopScale, SmallestScale));
     return fillScreen ? std::max(normal, fits) : normal;
+}
+
+bool cutOff(double scale, layout::Size room)
+{
+    return std::ceil(layout::ClientSize.width * scale - 1e-9) > room.width ||
+           std::ceil(layout::ClientSize.height * scale - 1e-9) > room.height;
 }
 
 } // namespace board

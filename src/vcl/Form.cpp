@@ -17,6 +17,8 @@
 #include <QStyle>
 #include <QToolTip>
 #include <QWindow>
+#include <cmath>
+#include <qpa/qplatformscreen.h>
 
 namespace vcl {
 
@@ -203,6 +205,26 @@ void TForm::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
+void TForm::PlaceInDevicePixels(const QScreen& desktop)
+{
+    // Below a factor of 1 every device pixel is some window pixel's place, so the window is
+    // centred exactly as the window manager counts: the frame rounded up to window pixels would
+    // come out up to a device pixel too large each side and push a window that just fits off the
+    // work area. Qt puts a window pixel at (p - o) × ratio + o from the screen's device origin o,
+    // rounded; the place is the first window pixel whose device pixel is the one wanted.
+    const qreal ratio = devicePixelRatio();
+    const QMargins frame = ExpectedFrameDeviceMargins(*this);
+    const QPlatformScreen* screen = desktop.handle();
+    const QRect work = screen->availableGeometry();
+    const QSize client(qRound(width() * ratio), qRound(height() * ratio));
+    const QRect outer =
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, client.grownBy(frame), work);
+    const QPoint origin = screen->geometry().topLeft();
+    const QPoint wanted = outer.topLeft() + QPoint(frame.left(), frame.top()) - origin;
+    const auto back = [ratio](int v) { return static_cast<int>(std::ceil((v - 0.5) / ratio)); };
+    setGeometry(QRect(origin + QPoint(back(wanted.x()), back(wanted.y())), size()));
+}
+
 void TForm::showEvent(QShowEvent* event)
 {
     if (QWindow* window = windowHandle()) {
@@ -219,7 +241,9 @@ void TForm::showEvent(QShowEvent* event)
         // With several monitors the desktop is the primary one, wherever it lies: the screen the
         // window starts on is merely the one under its default position, the top-left corner.
         const QScreen* desktop = QGuiApplication::primaryScreen();
-        if (desktop) {
+        if (desktop && devicePixelRatio() < 1.0) {
+            PlaceInDevicePixels(*desktop);
+        } else if (desktop) {
             const QMargins frame = ExpectedFrameMargins(*this);
             const QRect outer =
                 QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size().grownBy(frame),

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+class QScreen;
+
 namespace vcl {
 
 class TImage;
@@ -94,6 +96,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void PlaceInDevicePixels(const QScreen& desktop);
+
     std::vector<QPointer<TImage>> m_graphics;
     // See Changed(); emptied whenever the window is painted, since Qt then paints every update
     // it holds. Kept as a list: a region would merge at every caption of a values toggle.

@@ -105,13 +105,18 @@ xcb_connection_t* x11Connection()
 
 } // namespace
 
-QMargins ExpectedFrameMargins(QWidget& window)
+QMargins ExpectedFrameDeviceMargins(QWidget& window)
 {
     xcb_connection_t* c = x11Connection();
     if (!c) {
         return {};
     }
-    const QMargins device = askFrame(c, static_cast<xcb_window_t>(window.winId()));
+    return askFrame(c, static_cast<xcb_window_t>(window.winId()));
+}
+
+QMargins ExpectedFrameMargins(QWidget& window)
+{
+    const QMargins device = ExpectedFrameDeviceMargins(window);
     // The window manager counts device pixels; the window's geometry is in its own, which a fine
     // screen makes larger. A part of a pixel counts as one, so that the frame is never cut.
     const qreal ratio = window.devicePixelRatio();

@@ -12,6 +12,8 @@ namespace vcl {
 // a platform other than X11.
 // In the window's own pixels.
 QMargins ExpectedFrameMargins(QWidget& window);
+// The same in device pixels, as the window manager counts them.
+QMargins ExpectedFrameDeviceMargins(QWidget& window);
 
 // The same for a window not made yet, in device pixels: what the window manager would put around
 // a plain top-level window.

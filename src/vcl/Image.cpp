@@ -9,21 +9,32 @@ namespace vcl {
 
 namespace {
 
-// `pixels` as shown at `target` device pixels, `ratio` of them to a window pixel. A picture made
-// for this ratio is enlarged nearest-neighbour (each device pixel takes the nearest picture pixel,
-// no smoothing): lines drawn into it stay crisp. One made for another ratio (a fractional one takes
-// the next finer picture) is resampled smoothly, which blurs less than dropping or doubling whole
-// rows.
-QImage shownPixels(const QImage& pixels, int madeForScale, QSize target, qreal ratio)
+// `pixels`, made with `scale` pixels a side for each window pixel, as shown `shown` window pixels
+// large at `ratio` device pixels to a window pixel. A picture made for this ratio is enlarged
+// nearest-neighbour (each device pixel takes the nearest picture pixel, no smoothing): lines drawn
+// into it stay crisp. One made for another ratio (a fractional one takes the next finer picture,
+// one below 1 the plain picture) is first stretched so, as the screen it was made for shows it,
+// and then resampled smoothly to this screen's pixels: the same picture, only finer or coarser,
+// where resampling the picture itself would blur what it stretches and dropping whole rows would
+// break the lines drawn into it.
+QImage shownPixels(const QImage& pixels, int scale, QSize shown, qreal ratio)
 {
+    const QSize target = (QSizeF(shown) * ratio).toSize();
     if (target == pixels.size() && pixels.devicePixelRatio() == ratio) {
         return pixels;
     }
-    const bool madeForRatio = qFuzzyCompare(ratio, qreal(madeForScale));
-    QImage shown = pixels.scaled(target, Qt::IgnoreAspectRatio,
-                                 madeForRatio ? Qt::FastTransformation : Qt::SmoothTransformation);
-    shown.setDevicePixelRatio(ratio);
-    return shown;
+    const QSize asMade = shown * scale;
+    QImage made;
+    if (qFuzzyCompare(ratio, qreal(scale))) {
+        made = pixels.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    } else if (asMade == pixels.size()) {
+        made = pixels.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else {
+        made = pixels.scaled(asMade, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                   .scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    made.setDevicePixelRatio(ratio);
+    return made;
 }
 
 } // namespace
@@ -100,10 +111,10 @@ void TImage::Prepare(qreal ratio)
         return;
     }
     TGraphic* picture = m_picture.get();
-    const QSize target = TargetSize(ratio);
-    m_preparing = std::async(std::launch::async, [picture, target, ratio] {
+    const QSize shown = ShownSize();
+    m_preparing = std::async(std::launch::async, [picture, shown, ratio] {
         const QImage& pixels = picture->Pixels();
-        return pixels.isNull() ? QImage() : shownPixels(pixels, picture->Scale(), target, ratio);
+        return pixels.isNull() ? QImage() : shownPixels(pixels, picture->Scale(), shown, ratio);
     });
 }
 
@@ -118,10 +129,9 @@ void TImage::Settle()
     }
 }
 
-QSize TImage::TargetSize(qreal ratio) const
+QSize TImage::ShownSize() const
 {
-    const QSize shown = m_stretch ? m_bounds.size() : m_picture->Size();
-    return (QSizeF(shown) * ratio).toSize();
+    return m_stretch ? m_bounds.size() : m_picture->Size();
 }
 
 void TImage::Paint(QPainter& painter)
@@ -137,10 +147,10 @@ void TImage::Paint(QPainter& painter)
     // Made for the device's pixels: on a fine screen (device pixel ratio above 1) a picture painted
     // that much finer is drawn pixel for pixel, as a plain one is on a plain screen.
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-    const QSize target = TargetSize(ratio);
+    const QSize target = (QSizeF(ShownSize()) * ratio).toSize();
     if (m_scaled.isNull() || m_scaled.size() != target || m_scaled.devicePixelRatio() != ratio ||
         m_scaledVersion != m_picture->Version()) {
-        m_scaled = shownPixels(pixels, m_picture->Scale(), target, ratio);
+        m_scaled = shownPixels(pixels, m_picture->Scale(), ShownSize(), ratio);
         m_scaledVersion = m_picture->Version();
     }
     painter.save();

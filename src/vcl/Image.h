@@ -78,7 +78,8 @@ private:
     void ApplyAutoSize();
     // Waits for a Prepare() still at work and keeps what it made.
     void Settle();
-    QSize TargetSize(qreal ratio) const;
+    // Window pixels the picture covers.
+    QSize ShownSize() const;
 
     TForm* m_owner;
     QRect m_bounds;

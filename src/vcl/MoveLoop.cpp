@@ -46,10 +46,17 @@ void warpPointer(QWidget& window, QPoint at)
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (xcb_connection_t* c = x11 ? x11->connection() : nullptr) {
+        // Below a factor of 1 the window's last window pixel may start in its last device pixel
+        // and end past it (its size in window pixels is rounded from the device's): rounding
+        // down keeps the pointer on the window.
         const qreal ratio = window.devicePixelRatioF();
+        const auto device = [ratio](int v) {
+            const qreal scaled = v * ratio;
+            return static_cast<std::int16_t>(ratio < 1.0 ? std::floor(scaled)
+                                                         : std::lround(scaled));
+        };
         xcb_warp_pointer(c, XCB_NONE, static_cast<xcb_window_t>(window.winId()), 0, 0, 0, 0,
-                         static_cast<std::int16_t>(std::lround(at.x() * ratio)),
-                         static_cast<std::int16_t>(std::lround(at.y() * ratio)));
+                         device(at.x()), device(at.y()));
         xcb_flush(c);
     } else if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         QCursor::setPos(window.mapToGlobal(at));

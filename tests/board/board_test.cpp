@@ -198,8 +198,29 @@ TEST(WindowScale, TheWholeWindowFitsTheRoomAtTheLargestFactorAllowed)
         {"2560x1440 at 200 %: too wide", 2.0, {2550, 1409}, false, -1},
         {"3840x2160 at 250 %", 2.5, {3830, 2081}, false, 2.5},
         {"3840x2160 at 300 %: too wide", 3.0, {3830, 2081}, false, -1},
-        {"1366x768 at 100 %: too small even at 1, stays 1", 1.0, {1356, 689}, false, 1.0},
-        {"1280x720 at 150 %: too small even at 1, 1", 1.5, {1270, 641}, false, 1.0},
+        {"1366x768 at 100 %: just fits at 1", 1.0, {1356, 689}, false, 1.0},
+        {"1280x720 at 150 %: too narrow even at 1, the largest fit below 1",
+         1.5,
+         {1270, 641},
+         false,
+         -1},
+        // Classroom screens too narrow at 100 %: the largest fit below 1, in 1/128 steps.
+        {"1024x768 projector at 100 %", 1.0, {1014, 737}, false, 100.0 / 128},
+        {"1024x768 with a 48 px panel", 1.0, {1014, 689}, false, 100.0 / 128},
+        {"1280x800 at 100 %", 1.0, {1270, 769}, false, 125.0 / 128},
+        {"1280x800 at 125 %", 1.25, {1270, 769}, false, 125.0 / 128},
+        {"1280x1024 at 100 %", 1.0, {1270, 993}, false, 125.0 / 128},
+        {"1024x600 netbook at 100 %", 1.0, {1014, 569}, false, 100.0 / 128},
+        {"1024x600 with a 48 px panel", 1.0, {1014, 521}, false, 100.0 / 128},
+        {"800x600 at 100 %", 1.0, {790, 569}, false, 78.0 / 128},
+        {"800x600 at 200 %", 2.0, {790, 569}, false, 78.0 / 128},
+        {"640x480 at 100 %: below the floor, the floor", 1.0, {630, 449}, false, 76.0 / 128},
+        {"a desktop set below the floor on a tiny screen keeps its own factor",
+         0.5,
+         {630, 449},
+         false,
+         0.5},
+        {"a frame larger than the work area: the floor", 1.0, {-10, -20}, false, 76.0 / 128},
         {"a desktop below 1 keeps its factor", 0.75, {1000, 500}, false, 0.75},
         {"board view: 1920x1080 at 100 % grows", 1.0, {1910, 1049}, true, -1},
         {"board view where the desktop's factor does not fit: as the normal view",
@@ -207,16 +228,25 @@ TEST(WindowScale, TheWholeWindowFitsTheRoomAtTheLargestFactorAllowed)
          {1910, 1049},
          true,
          -1},
-        {"board view on a screen too small at 1: 1, as the normal view",
+        {"board view on a screen too small at 1: the largest fit below 1",
          1.5,
          {1270, 641},
          true,
-         1.0},
-        {"board view keeps a desktop's factor below 1 where nothing larger fits",
+         -1},
+        {"board view on a 1024x768 projector", 1.0, {1014, 737}, true, 100.0 / 128},
+        {"board view on 1280x800", 1.0, {1270, 769}, true, 125.0 / 128},
+        {"board view on 1280x800 at 125 %", 1.25, {1270, 769}, true, 125.0 / 128},
+        {"board view below the floor: the floor", 1.0, {630, 449}, true, 76.0 / 128},
+        {"a desktop below 1 that does not fit: the largest fit",
+         0.75,
+         {900, 400},
+         false,
+         88.0 / 128},
+        {"board view, too, where a desktop's factor below 1 does not fit",
          0.75,
          {900, 400},
          true,
-         0.75},
+         88.0 / 128},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.screen);
@@ -234,6 +264,37 @@ TEST(WindowScale, TheWholeWindowFitsTheRoomAtTheLargestFactorAllowed)
         if (!row.fillScreen) {
             EXPECT_LT(got, row.desktop);
         }
+    }
+}
+
+TEST(WindowScale, TheFloorIsWhereTheWindowFitsAnOldSmallScreen)
+{
+    // 800 x 600 less a frame of 15 px a side: 769 x 332 device pixels at 76/128.
+    EXPECT_DOUBLE_EQ(board::SmallestScale, 76.0 / 128);
+    EXPECT_FALSE(board::cutOff(board::SmallestScale, board::SmallestRoom));
+    EXPECT_TRUE(board::cutOff(board::SmallestScale + 1.0 / 128, board::SmallestRoom));
+}
+
+TEST(WindowScale, CutOffWhereTheClientAreaIsLargerThanTheRoom)
+{
+    struct Row {
+        const char* what;
+        double scale;
+        layout::Size room;
+        bool cut;
+    };
+    const std::vector<Row> rows{
+        {"exactly the room", 1.0, {1295, 559}, false},
+        {"a pixel too narrow", 1.0, {1294, 559}, true},
+        {"a pixel too low", 1.0, {1295, 558}, true},
+        {"a fraction of a pixel over is a pixel over", 100.0 / 128, {1011, 437}, true},
+        {"1024x768 at its fit", 100.0 / 128, {1014, 737}, false},
+        {"640x480 at the floor", 76.0 / 128, {630, 449}, true},
+        {"no room at all", 76.0 / 128, {-10, -20}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(board::cutOff(row.scale, row.room), row.cut);
     }
 }
 

@@ -134,6 +134,77 @@ def frame_lines(shot):
     return {name for name, drawn in lines.items() if drawn}
 
 
+class Scaled:
+    """The program's window at its factor: logical (layout) coordinates turned into client pixels,
+    and the layout's checks read at those pixels. Edges may fall a pixel or so either way where the
+    factor is not whole, so edges are compared with a tolerance of a little over one logical pixel;
+    a strip in the wrong place or at the wrong length is off by far more."""
+
+    def __init__(self, client_size):
+        self.width, self.height = client_size
+        self.factor = self.width / CLIENT_SIZE[0]
+        self.tolerance = math.ceil(self.factor) + 1
+
+    def px(self, v):
+        return round(v * self.factor)
+
+    def point(self, p):
+        return self.px(p[0]), self.px(p[1])
+
+    def inner(self, rect, inset):
+        """The client pixels certainly inside the logical rect less inset logical pixels each side."""
+        x, y, w, h = rect
+        left, top = math.ceil((x + inset) * self.factor) + 1, math.ceil((y + inset) * self.factor) + 1
+        right = min(math.floor((x + w - inset) * self.factor) - 1, self.width)
+        bottom = math.floor((y + h - inset) * self.factor) - 1
+        return left, top, right - left, bottom - top
+
+    def strip_at(self, shot, strip, rect):
+        """Why strip's face is not where the logical rect (left and top may be fractions) puts it, or
+        None. Measured along a row and a column near the face's top left corner, clear of a caption;
+        columns beyond the client area (a strip past the right edge) are not looked for."""
+        x, y, w, h = rect
+        wanted = colour(strip)
+        f = self.factor
+        probe = (int((x + 2.5) * f), int((y + 2.5) * f))
+        found = shot.pixel(*probe)
+        if found != wanted:
+            return f"strip {strip}: {found} instead of {wanted} at {probe}"
+        expected = {"left": (x + 1) * f, "right": min((x + w - 1) * f, self.width) - 1,
+                    "top": (y + 1) * f, "bottom": (y + h - 1) * f - 1}
+        first, length = shot.extent(*probe, wanted)
+        top, height = shot.extent(*probe, wanted, horizontal=False)
+        seen = {"left": first, "right": first + length - 1, "top": top, "bottom": top + height - 1}
+        off = [f"{edge} {seen[edge]} (expected {expected[edge]:.1f})" for edge in expected
+               if abs(seen[edge] - expected[edge]) > self.tolerance]
+        return f"strip {strip} at logical {rect}: " + ", ".join(off) if off else None
+
+    def strips_not_home(self, shot):
+        return [p for s in STRIPS if (p := self.strip_at(shot, s, home_rect(s)))]
+
+    def captions(self, shot):
+        """{strip: dark pixels on its face at home}, strips without any left out."""
+        return {s: n for s in STRIPS if (n := shot.count(self.inner(home_rect(s), 1), is_dark))}
+
+    def frame_lines(self, shot):
+        """Which of the frame's five lines are drawn: dark pixels within a few logical pixels of the
+        line's place at each of 40 points along it."""
+        reach = self.px(4)
+
+        def vertical(x):
+            rows = range(self.px(FRAME_TOP + 8), self.px(FRAME_BOTTOM - 8), self.px(12))
+            return all(shot.find((self.px(x) - reach, y, 2 * reach + 1, 1), is_dark) for y in rows)
+
+        def horizontal(y):
+            columns = range(self.px(FRAME_LEFT + 8), self.px(FRAME_RIGHT - 8), self.px(18))
+            return all(shot.find((x, self.px(y) - reach, 1, 2 * reach + 1), is_dark) for x in columns)
+
+        lines = {"left": vertical(FRAME_LEFT), "divider": vertical(FRAME_DIVIDER),
+                 "right": vertical(FRAME_RIGHT), "top": horizontal(FRAME_TOP),
+                 "bottom": horizontal(FRAME_BOTTOM)}
+        return {name for name, drawn in lines.items() if drawn}
+
+
 def text_box_at(shot, rect):
     """Whether rect shows the instructions: mostly the text box's white, with dark text on it."""
     x, y, w, h = rect
@@ -151,9 +222,16 @@ def start_program(session, exe, timeout=20.0, env=None):
     return app, shot
 
 
-def save(shot, name):
+def shown_size(app):
+    """The client area's size on the screen (the layout's at a factor other than 1); the layout's where
+    the window has gone."""
+    width, height = app.client_geometry()[2:]
+    return (width, height) if width and height else CLIENT_SIZE
+
+
+def save(shot, name, size=CLIENT_SIZE):
     path = os.path.join(shots_dir(), f"{name}.png")
-    shot.save_png(path, (0, 0, *CLIENT_SIZE))
+    shot.save_png(path, (0, 0, *size))
     return path
 
 
@@ -172,13 +250,13 @@ def settled(app, problems, what, timeout=10.0, name=None):
     except AssertionError:
         if "shot" not in last:
             raise
-        path = save(last["shot"], name or "timeout")
+        path = save(last["shot"], name or "timeout", shown_size(app))
         listed = "\n  ".join(str(p) for p in last["problems"]) if isinstance(last["problems"], (list, set)) \
             else str(last["problems"])
         raise AssertionError(f"waited {timeout:g} s for {what}; still wrong:\n  {listed}\n"
                              f"last screenshot: {path}") from None
     if name:
-        save(shot, name)
+        save(shot, name, shown_size(app))
     return shot
 
 

@@ -1,7 +1,8 @@
 """Board view, as a teacher starts it from the menu entry's action: the desktop file's action is valid,
 its Exec line run as written (the program found on PATH) shows the whole window as large as the work
 area allows, and the game works there at that scale: a strip dragged onto the table and sent home,
-the values, the frame and "aufräumen", whose new instance keeps board view. One Xvfb per screen size;
+the values, the frame and "aufräumen", whose new instance keeps board view; on projectors too small for
+the window at 100 % (1024 x 768, 1280 x 800) it shrinks to fit. One Xvfb per screen size;
 the desktop's scale (Xft.dpi) changes between rows. Screenshots are read at the scaled positions:
 client pixel = logical pixel × factor, the factor being the client width over 1295."""
 
@@ -14,7 +15,7 @@ import subprocess
 import unittest
 
 import scene
-from x11harness import XSession, is_dark, main, program, shots_dir, wait_until
+from x11harness import XSession, main, program, shots_dir, wait_until
 
 DESKTOP_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "dist", "teilomat.desktop")
 SCREENS = ((1920, 1080), (3840, 2160))
@@ -47,77 +48,6 @@ def board_action_argv(path=DESKTOP_FILE):
         raise AssertionError(f"no single action named 'Teilomat (Tafel)' among {actions}")
     exec_line = groups[f"Desktop Action {boards[0]}"]["Exec"]
     return [word for word in shlex.split(exec_line) if not re.fullmatch(r"%[a-zA-Z]", word)]
-
-
-class Scaled:
-    """The program's window at its factor: logical (layout) coordinates turned into client pixels,
-    and the layout's checks read at those pixels. Edges may fall a pixel or so either way where the
-    factor is not whole, so edges are compared with a tolerance of a little over one logical pixel;
-    a strip in the wrong place or at the wrong length is off by far more."""
-
-    def __init__(self, client_size):
-        self.width, self.height = client_size
-        self.factor = self.width / scene.CLIENT_SIZE[0]
-        self.tolerance = math.ceil(self.factor) + 1
-
-    def px(self, v):
-        return round(v * self.factor)
-
-    def point(self, p):
-        return self.px(p[0]), self.px(p[1])
-
-    def inner(self, rect, inset):
-        """The client pixels certainly inside the logical rect less inset logical pixels each side."""
-        x, y, w, h = rect
-        left, top = math.ceil((x + inset) * self.factor) + 1, math.ceil((y + inset) * self.factor) + 1
-        right = min(math.floor((x + w - inset) * self.factor) - 1, self.width)
-        bottom = math.floor((y + h - inset) * self.factor) - 1
-        return left, top, right - left, bottom - top
-
-    def strip_at(self, shot, strip, rect):
-        """Why strip's face is not where the logical rect (left and top may be fractions) puts it, or
-        None. Measured along a row and a column near the face's top left corner, clear of a caption;
-        columns beyond the client area (a strip past the right edge) are not looked for."""
-        x, y, w, h = rect
-        wanted = scene.colour(strip)
-        f = self.factor
-        probe = (int((x + 2.5) * f), int((y + 2.5) * f))
-        found = shot.pixel(*probe)
-        if found != wanted:
-            return f"strip {strip}: {found} instead of {wanted} at {probe}"
-        expected = {"left": (x + 1) * f, "right": min((x + w - 1) * f, self.width) - 1,
-                    "top": (y + 1) * f, "bottom": (y + h - 1) * f - 1}
-        first, length = shot.extent(*probe, wanted)
-        top, height = shot.extent(*probe, wanted, horizontal=False)
-        seen = {"left": first, "right": first + length - 1, "top": top, "bottom": top + height - 1}
-        off = [f"{edge} {seen[edge]} (expected {expected[edge]:.1f})" for edge in expected
-               if abs(seen[edge] - expected[edge]) > self.tolerance]
-        return f"strip {strip} at logical {rect}: " + ", ".join(off) if off else None
-
-    def strips_not_home(self, shot):
-        return [p for s in scene.STRIPS if (p := self.strip_at(shot, s, scene.home_rect(s)))]
-
-    def captions(self, shot):
-        """{strip: dark pixels on its face at home}, strips without any left out."""
-        return {s: n for s in scene.STRIPS if (n := shot.count(self.inner(scene.home_rect(s), 1), is_dark))}
-
-    def frame_lines(self, shot):
-        """Which of the frame's five lines are drawn: dark pixels within a few logical pixels of the
-        line's place at each of 40 points along it."""
-        reach = self.px(4)
-
-        def vertical(x):
-            rows = range(self.px(scene.FRAME_TOP + 8), self.px(scene.FRAME_BOTTOM - 8), self.px(12))
-            return all(shot.find((self.px(x) - reach, y, 2 * reach + 1, 1), is_dark) for y in rows)
-
-        def horizontal(y):
-            columns = range(self.px(scene.FRAME_LEFT + 8), self.px(scene.FRAME_RIGHT - 8), self.px(18))
-            return all(shot.find((x, self.px(y) - reach, 1, 2 * reach + 1), is_dark) for x in columns)
-
-        lines = {"left": vertical(scene.FRAME_LEFT), "divider": vertical(scene.FRAME_DIVIDER),
-                 "right": vertical(scene.FRAME_RIGHT), "top": horizontal(scene.FRAME_TOP),
-                 "bottom": horizontal(scene.FRAME_BOTTOM)}
-        return {name for name, drawn in lines.items() if drawn}
 
 
 def fills_work_area(app):
@@ -185,15 +115,22 @@ class BoardViewTest(unittest.TestCase):
     def test_board_view_at_3840x2160(self):
         self.play_on_screen(SCREENS[1])
 
+    # Classroom projectors too small for the window at 100 %: board view shrinks it to fit.
+    def test_board_view_at_1024x768(self):
+        self.play_on_screen((1024, 768), dpis=(96,))
+
+    def test_board_view_at_1280x800(self):
+        self.play_on_screen((1280, 800), dpis=(96,))
+
     # -- one screen size, a row per desktop scale
 
-    def play_on_screen(self, size):
+    def play_on_screen(self, size, dpis=DPIS):
         argv = board_action_argv()
         with XSession(size=size) as session:
             # The launcher's PATH finds the program under test before any installed one.
             path = os.path.dirname(program()) + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
             self.assertEqual(shutil.which(argv[-1], path=path), program(), f"PATH={path}")
-            for dpi in DPIS:
+            for dpi in dpis:
                 with self.subTest(screen=f"{size[0]}x{size[1]}", dpi=dpi):
                     self.row_apps = []
                     try:
@@ -224,7 +161,7 @@ class BoardViewTest(unittest.TestCase):
         self.assertEqual(os.path.realpath(f"/proc/{app.pid}/exe"), os.path.realpath(program()))
         self.assertNotIn("TEILOMAT_VIEW", app.output())
         geometry = self.check_fills_work_area(app)
-        view = Scaled(geometry[2:])
+        view = scene.Scaled(geometry[2:])
         first = settled(app, view.strips_not_home, "every strip at home at the scaled places",
                               timeout=20, name=f"{name}_start")
         self.assertEqual(view.captions(first), {}, "dark pixels on strips before 'Werte'")

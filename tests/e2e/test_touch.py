@@ -4,7 +4,7 @@ drags a strip as the left button does and, held still, sends it home; checked on
 
 import scene
 from tuio import TouchSurface, free_udp_port
-from x11harness import main, program
+from x11harness import XSession, main, program
 
 HALF = 5  # the red stub at the bottom left of the halves' stack
 WHOLE = 1
@@ -31,6 +31,54 @@ class TouchTest(scene.ProgramTest):
     def slide(self, surface, finger, start, end, steps=8):
         for i in range(1, steps + 1):
             surface.move(finger, start[0] + (end[0] - start[0]) * i / steps, start[1] + (end[1] - start[1]) * i / steps)
+
+    def test_on_a_projector_below_100_percent_a_finger_drags_and_holds(self):
+        """On a 1024 x 768 projector the window shows below a factor of 1: a finger still picks a half
+        up by its stub, lays it on the table at its full length in window pixels, and held still sends
+        it home."""
+        port = free_udp_port()
+        with XSession(size=(1024, 768)) as session:
+            session.set_desktop_dpi(96)
+            app = session.start(program(), env={"QT_QPA_GENERIC_PLUGINS": f"tuiotouch:udp={port}"})
+            self.addCleanup(app.end)
+            app.window()
+            view = scene.Scaled(app.client_geometry()[2:])
+            self.assertLess(view.factor, 1)
+            scene.settled(app, view.strips_not_home, "every strip home", timeout=20)
+            app.activate()
+            app.move(view.width - 5, 5)
+            pointer = session.pointer()
+            # Qt 6.4's TUIO plugin puts a finger at the window's place plus its share of the window's
+            # size, both in window pixels, and hands that on as device pixels: at any factor but 1 the
+            # finger lands off by the factor. The surface is told where to touch so that it lands on
+            # the device pixel meant.
+            x0, y0 = app.client_geometry()[:2]
+            off = (x0 * (1 / view.factor - 1), y0 * (1 / view.factor - 1))
+            surface = TouchSurface(port, scene.CLIENT_SIZE)
+            self.addCleanup(surface.close)
+
+            def on(point):
+                return point[0] - off[0], point[1] - off[1]
+
+            home = scene.home_rect(HALF)
+            grip = view.point(scene.centre(home))
+            target = (300, 200)
+            end = (grip[0] + view.px(target[0] - home[0]), grip[1] + view.px(target[1] - home[1]))
+            finger = surface.down(*on(grip))
+            self.slide(surface, finger, on(grip), on(end))
+            surface.up(finger)
+            laid = (home[0] + (end[0] - grip[0]) / view.factor, home[1] + (end[1] - grip[1]) / view.factor,
+                    scene.expanded_width(HALF), home[3])
+            scene.settled(app, lambda s: view.strip_at(s, HALF, laid), "the half on the table at full length",
+                          name="touch_below_one_on_table")
+
+            finger = surface.down(*on(view.point(scene.centre(laid))))
+            red_left = view.inner(laid, 0)
+            scene.settled(app, lambda s: view.strips_not_home(s) + (
+                ["red left on the table"] if s.count(red_left, scene.colour(HALF)) else []),
+                "the held half to glide home", name="touch_below_one_held_home")
+            surface.up(finger)
+            self.assertEqual(session.pointer(), pointer, "the mouse pointer moved with the finger")
 
     def test_finger_drags_a_half_onto_the_table_and_holding_it_sends_it_home(self):
         app, surface = self.start_touch()
