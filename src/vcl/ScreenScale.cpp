@@ -17,7 +17,7 @@ namespace vcl {
 
 namespace {
 
-// Qt scales widgets below a factor of 1 only halfway: the backing store, the clip and the input
+// Qt 6.4 scales widgets below a factor of 1 only halfway: the backing store, the clip and the input
 // take the factor, but every QPainter on a widget holds its device pixel ratio to at least 1
 // (painting as at 1) and places a child at its unscaled offset. So below 1 each widget's paint
 // event is taken here and the widget is painted again through a painter that scales by the
@@ -73,9 +73,20 @@ private:
     QWidget* m_painting = nullptr;
 };
 
+// Whether Qt's painters themselves scale a device whose pixel ratio is below 1. Qt 6.4's do not
+// (they paint as at 1); Qt 6.8's do, and there the widgets are left to Qt: painting them again
+// through a scaled painter would scale them twice.
+bool QtScalesBelowOne()
+{
+    QImage probe(4, 4, QImage::Format_RGB32);
+    probe.setDevicePixelRatio(0.5);
+    const QPainter painter(&probe);
+    return painter.deviceTransform().m11() < 0.75;
+}
+
 void PaintEveryWidgetBelowOne(const QScreen& screen)
 {
-    if (screen.devicePixelRatio() < 1.0 && qApp) {
+    if (screen.devicePixelRatio() < 1.0 && qApp && !QtScalesBelowOne()) {
         qApp->installEventFilter(new PaintBelowOne(qApp));
     }
 }
