@@ -126,17 +126,14 @@ void Fingers::Touched(const QTouchEvent& touch, const QEventPoint& point)
 
 bool Fingers::Taken(const QWidget& control) const
 {
-    for (const QWidget* w = &control; w && w != &m_window; w = w->parentWidget()) {
-        if (w == CaptionDragged()) {
+    // A control that merely lies under another finger (a panel's rim, which takes no press) is
+    // not held by it: only one that is dragged, or that took the other finger's press itself.
+    for (const auto& [key, finger] : m_fingers) {
+        if (finger.pressed == &control) {
             return true;
         }
-        for (const auto& [key, finger] : m_fingers) {
-            if (finger.pressed == w || finger.dragged == w) {
-                return true;
-            }
-        }
     }
-    return false;
+    return BeingDragged(control);
 }
 
 void Fingers::Press(const Key& key, QPoint at, Qt::KeyboardModifiers modifiers)

@@ -84,7 +84,8 @@ private:
     // A finger that went without lifting: a button it pressed is let go without a click.
     void Vanish(Map::iterator finger);
     void Follow(const Finger& finger);
-    // Whether a finger or the mouse holds `control` or the control it lies in.
+    // Whether another finger pressed `control`, or a finger or the mouse drags it or the control
+    // it lies in.
     bool Taken(const QWidget& control) const;
     // Hands `to` a mouse event of `finger` at `at` (the window's client coordinates).
     void Send(QWidget& to, QEvent::Type type, Qt::MouseButton button, const Finger& finger,

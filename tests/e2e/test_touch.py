@@ -1,6 +1,7 @@
-"""A finger on the real program, as a whiteboard's touch tracker reports it: Xvfb has no touch device, so the
-program listens with Qt's TUIO plugin and a TUIO touch surface (tuio.py) sends the finger over UDP. A finger
-drags a strip as the left button does and, held still, sends it home; checked on screenshots."""
+"""Fingers on the real program, as a whiteboard's touch tracker reports them: Xvfb has no touch device, so the
+program listens with Qt's TUIO plugin and a TUIO touch surface (tuio.py) sends the fingers over UDP. A finger
+drags a strip as the left button does and, held still, sends it home; several fingers drag several strips at
+once, each its own, and one finger's hold sends its strip home while another drags; checked on screenshots."""
 
 import scene
 from tuio import TouchSurface, free_udp_port
@@ -8,6 +9,7 @@ from x11harness import main, program
 
 HALF = 5  # the red stub at the bottom left of the halves' stack
 WHOLE = 1
+QUARTER = 22
 
 
 def strip_at(strip, left, top, width):
@@ -98,6 +100,86 @@ class TouchTest(scene.ProgramTest):
         scene.settled(app, lambda s: scene.strip_face_at(s, WHOLE, on_table), "the whole to lie where lifted",
                       name="touch_whole_on_table")
         self.assertEqual(self.session.pointer(), pointer, "the mouse pointer moved with the finger")
+
+    def slide_many(self, surface, paths, steps=8):
+        """Moves every finger of paths ({finger: (start, end)}) together, one frame per step."""
+        for i in range(1, steps + 1):
+            surface.move_many({finger: (start[0] + (end[0] - start[0]) * i / steps,
+                                        start[1] + (end[1] - start[1]) * i / steps)
+                               for finger, (start, end) in paths.items()})
+
+    def drag_together(self, app, surface, via, targets, name):
+        """Puts a finger on the centre of each strip of targets ({strip: (left, top)}) in one frame, slides
+        them all together to via (the same for a first stop, where each strip must follow its own finger),
+        then to targets, and lifts them in one frame; each strip must lie at its target at its full length,
+        every other strip at home."""
+        homes = {strip: scene.home_rect(strip) for strip in targets}
+        grips = {strip: scene.centre(homes[strip]) for strip in targets}
+        fingers = dict(zip(targets, surface.down_many(*grips.values())))
+
+        def finger_at(strip, left_top):
+            return (left_top[0] + grips[strip][0] - homes[strip][0], left_top[1] + grips[strip][1] - homes[strip][1])
+
+        def placed(shot, where):
+            return [problem for strip, (x, y) in where.items()
+                    if (problem := scene.strip_face_at(shot, strip, strip_at(strip, x, y, scene.expanded_width(strip))))]
+
+        self.slide_many(surface, {fingers[s]: (grips[s], finger_at(s, via[s])) for s in targets}, steps=4)
+        scene.settled(app, lambda shot: placed(shot, via), "every strip to follow its own finger",
+                      name=f"{name}_on_the_way")
+        self.slide_many(surface, {fingers[s]: (finger_at(s, via[s]), finger_at(s, targets[s])) for s in targets},
+                        steps=4)
+        surface.up_many(*fingers.values())
+        shot = scene.settled(app, lambda shot: placed(shot, targets), "every strip to lie where its finger lifted",
+                             name=f"{name}_on_table")
+        self.assertEqual(scene.strips_not_home(shot, [s for s in scene.STRIPS if s not in targets]), [])
+
+    def test_two_fingers_drag_a_half_and_a_quarter_at_once(self):
+        app, surface = self.start_touch()
+        pointer = self.session.pointer()
+        self.drag_together(app, surface, {HALF: (600, 150), QUARTER: (600, 250)},
+                           {HALF: (300, 150), QUARTER: (300, 250)}, "touch_two")
+        self.assertEqual(self.session.pointer(), pointer, "the mouse pointer moved with the fingers")
+
+    def test_four_fingers_drag_four_strips_at_once(self):
+        app, surface = self.start_touch()
+        pointer = self.session.pointer()
+        self.drag_together(app, surface, {2: (500, 20), 9: (500, 100), 14: (500, 180), 27: (500, 260)},
+                           {2: (50, 50), 9: (50, 130), 14: (50, 200), 27: (50, 270)}, "touch_four")
+        self.assertEqual(self.session.pointer(), pointer, "the mouse pointer moved with the fingers")
+
+    def test_one_fingers_hold_sends_its_strip_home_while_another_drags(self):
+        """A whole laid on the table is held still by one finger until it glides home, while another finger,
+        down all the while, drags a half on; the half then lies where that finger lifts."""
+        app, surface = self.start_touch()
+        pointer = self.session.pointer()
+        home = scene.home_rect(WHOLE)
+        grip = scene.centre(home)
+        finger = surface.down(*grip)
+        laid = (400, 100)
+        self.slide(surface, finger, grip, (laid[0] + grip[0] - home[0], laid[1] + grip[1] - home[1]))
+        surface.up(finger)
+        on_table = strip_at(WHOLE, *laid, 360)
+        scene.settled(app, lambda s: scene.strip_face_at(s, WHOLE, on_table), "the whole to lie on the table")
+
+        half_home = scene.home_rect(HALF)
+        half_grip = scene.centre(half_home)
+        dragging = surface.down(*half_grip)
+        on_the_way = (700, 300)
+        self.slide(surface, dragging, half_grip, on_the_way, steps=4)
+        holding = surface.down(*scene.centre(on_table))
+        green = scene.colour(WHOLE)
+        scene.settled(app, lambda s: (scene.strips_not_home(s, [WHOLE]) +
+                                      ([f"{s.count(on_table, green)} green pixels left on the table"]
+                                       if s.count(on_table, green) else [])),
+                      "the held whole to glide home", name="touch_held_while_dragging")
+        end = (200 + half_grip[0] - half_home[0], 350 + half_grip[1] - half_home[1])
+        self.slide(surface, dragging, on_the_way, end, steps=4)
+        surface.up_many(dragging, holding)
+        shot = scene.settled(app, lambda s: scene.strip_face_at(s, HALF, strip_at(HALF, 200, 350, 180)),
+                             "the half to lie where its finger lifted", name="touch_dragged_past_a_hold")
+        self.assertEqual(scene.strips_not_home(shot, [s for s in scene.STRIPS if s != HALF]), [])
+        self.assertEqual(self.session.pointer(), pointer, "the mouse pointer moved with the fingers")
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 // strip, holds its own strip home, taps buttons while others drag; the mouse keeps its own drag;
 // fingers that vanish leave their strips where they were seen.
 #include "Texts.h"
+#include "TouchScreen.h"
 #include "Unit1.h"
 #include "WindowFixture.h"
 #include "board/Rules.h"
@@ -14,7 +15,6 @@
 #include <QtTest>
 #include <map>
 #include <memory>
-#include <qpa/qwindowsysteminterface.h>
 
 namespace {
 
@@ -47,11 +47,26 @@ struct Act {
 };
 using Frame = QList<Act>;
 
-Act down(int finger, int control, QPoint at) { return {Act::Down, finger, control, at}; }
-Act move(int finger, QPoint at) { return {Act::Move, finger, 0, at}; }
-Act up(int finger) { return {Act::Up, finger, 0, {}}; }
-Act only(Act::Kind kind, int control = 0, QPoint at = {}) { return {kind, 0, control, at}; }
-Act mouseTo(QPoint at) { return {Act::MouseMove, 0, 0, at}; }
+Act down(int finger, int control, QPoint at)
+{
+    return {Act::Down, finger, control, at};
+}
+Act move(int finger, QPoint at)
+{
+    return {Act::Move, finger, 0, at};
+}
+Act up(int finger)
+{
+    return {Act::Up, finger, 0, {}};
+}
+Act only(Act::Kind kind, int control = 0, QPoint at = {})
+{
+    return {kind, 0, control, at};
+}
+Act mouseTo(QPoint at)
+{
+    return {Act::MouseMove, 0, 0, at};
+}
 
 // Where a control lies at the end: a strip 1 … 28 or the instructions panel (Text).
 struct Place {
@@ -68,9 +83,8 @@ class FingersTest : public WindowFixture {
     Q_OBJECT
 
 private:
-    QPointingDevice* screen = QTest::createTouchDevice();
-    std::map<int, QPoint> fingersDown; // touch point id: where, window coordinates
-    QPoint pointer;                    // the mouse's place, window coordinates
+    TouchScreen screen;
+    QPoint pointer; // the mouse's place, window coordinates
     int defaultInterval = 0;
     // While a strip glided: every strip's place at the glide's first and last hop.
     QList<QRect> placesAtFirstHop, placesAtLastHop;
@@ -100,42 +114,9 @@ private:
         return places;
     }
 
-    // One touch event with `changes` and every other finger down as it is, through the
-    // platform's input queue: delivered before this returns, or (`queued`) once the event loop
-    // next turns, as a tracker's frames wait while the program is busy.
-    void touch(const std::map<int, std::pair<QEventPoint::State, QPoint>>& changes, bool queued)
-    {
-        QList<QWindowSystemInterface::TouchPoint> points;
-        std::map<int, std::pair<QEventPoint::State, QPoint>> all = changes;
-        for (const auto& [id, at] : fingersDown) {
-            all.emplace(id, std::pair(QEventPoint::State::Stationary, at));
-        }
-        for (const auto& [id, change] : all) {
-            QWindowSystemInterface::TouchPoint p;
-            p.id = id;
-            p.state = change.first;
-            p.pressure = change.first == QEventPoint::State::Released ? 0 : 1;
-            p.area = QRectF(0, 0, 4, 4);
-            p.area.moveCenter(form->mapToGlobal(QPointF(change.second)));
-            points << p;
-            if (change.first == QEventPoint::State::Released) {
-                fingersDown.erase(id);
-            } else {
-                fingersDown[id] = change.second;
-            }
-        }
-        if (queued) {
-            QWindowSystemInterface::handleTouchEvent<QWindowSystemInterface::AsynchronousDelivery>(
-                form->windowHandle(), screen, points);
-        } else {
-            QWindowSystemInterface::handleTouchEvent<QWindowSystemInterface::SynchronousDelivery>(
-                form->windowHandle(), screen, points);
-        }
-    }
-
     void fingerFrame(const Frame& frame, bool queued)
     {
-        std::map<int, std::pair<QEventPoint::State, QPoint>> changes;
+        TouchScreen::Changes changes;
         for (const Act& act : frame) {
             switch (act.kind) {
             case Act::Down:
@@ -146,13 +127,13 @@ private:
                 changes[act.finger] = {QEventPoint::State::Updated, act.at};
                 break;
             case Act::Up:
-                changes[act.finger] = {QEventPoint::State::Released, fingersDown.at(act.finger)};
+                changes[act.finger] = {QEventPoint::State::Released, screen.down().at(act.finger)};
                 break;
             default:
                 QFAIL("a finger frame holds only finger acts");
             }
         }
-        touch(changes, queued);
+        screen.frame(changes, queued);
     }
 
     // Calls `first` at the first paint of `s` on its glide, `last` at the last hop's.
@@ -233,10 +214,10 @@ private:
             }
             case Act::WaitHome: {
                 const board::Strip& row = *board::findStrip(act.control);
-                QTRY_COMPARE_WITH_TIMEOUT(
-                    strip(act.control)->geometry(),
-                    QRect(row.homeLeft, row.homeTop, board::StubWidth, strip(act.control)->height()),
-                    10000);
+                QTRY_COMPARE_WITH_TIMEOUT(strip(act.control)->geometry(),
+                                          QRect(row.homeLeft, row.homeTop, board::StubWidth,
+                                                strip(act.control)->height()),
+                                          10000);
                 break;
             }
             case Act::GlideMoves: {
@@ -253,9 +234,7 @@ private:
                 break;
             }
             case Act::Cancel:
-                QWindowSystemInterface::handleTouchCancelEvent<
-                    QWindowSystemInterface::SynchronousDelivery>(form->windowHandle(), screen);
-                fingersDown.clear();
+                screen.cancel();
                 break;
             case Act::FocusOut: {
                 auto* other = new QWidget;
@@ -291,7 +270,7 @@ private slots:
         OpenWindow();
         form->activateWindow();
         QTRY_VERIFY(form->isActiveWindow());
-        fingersDown.clear();
+        screen.attach(form);
         placesAtFirstHop.clear();
         placesAtLastHop.clear();
         glider = 0;
@@ -301,9 +280,8 @@ private slots:
     void cleanup()
     {
         QGuiApplication::styleHints()->setMousePressAndHoldInterval(defaultInterval);
-        if (!fingersDown.empty()) {
-            QWindowSystemInterface::handleTouchCancelEvent<
-                QWindowSystemInterface::SynchronousDelivery>(form->windowHandle(), screen);
+        if (!screen.down().empty()) {
+            screen.cancel();
         }
     }
 
@@ -345,28 +323,18 @@ private slots:
         // The second finger on the strip the first holds does nothing, however it moves; the
         // strip follows the first alone, and stays where the first lifts.
         QTest::newRow("two fingers, one strip")
-            << QList<Frame>{{down(1, 7, grip)},
-                            {move(1, {700, 300})},
-                            {down(2, 7, {100, 20})},
-                            {move(2, {200, 500}), move(1, {600, 300})},
-                            {move(2, {100, 50})},
-                            {up(2)},
-                            {move(1, {410, 260})},
-                            {up(1)}}
+            << QList<Frame>{{down(1, 7, grip)},      {move(1, {700, 300})},
+                            {down(2, 7, {100, 20})}, {move(2, {200, 500}), move(1, {600, 300})},
+                            {move(2, {100, 50})},    {up(2)},
+                            {move(1, {410, 260})},   {up(1)}}
             << QList<Place>{{7, {400, 250, 180, 33}}} << false;
 
         // Finger 1 holds strip 9 (laid on the table first) still until it glides home; finger 2
         // drags strip 1 all the while, and on afterwards.
         QTest::newRow("hold on one while another drags")
-            << QList<Frame>{{down(1, 9, grip)},
-                            {move(1, {310, 110})},
-                            {up(1)},
-                            {down(2, 1, grip)},
-                            {move(2, {600, 400})},
-                            {down(3, 9, {50, 15})},
-                            {only(Act::WaitHome, 9)},
-                            {move(2, {210, 310})},
-                            {up(3), up(2)}}
+            << QList<Frame>{{down(1, 9, grip)},       {move(1, {310, 110})}, {up(1)},
+                            {down(2, 1, grip)},       {move(2, {600, 400})}, {down(3, 9, {50, 15})},
+                            {only(Act::WaitHome, 9)}, {move(2, {210, 310})}, {up(3), up(2)}}
             << QList<Place>{{1, {200, 300, 360, 40}}} << false;
 
         // The mouse drags strip 3 while a finger drags strip 6; the finger on the mouse's strip
@@ -442,6 +410,14 @@ private slots:
                             {up(1)}}
             << QList<Place>{{11, {600, 500, 180, 33}}, {Text, {200, 100, 400, 520}}} << true;
 
+        // A finger on the instructions' rim, which takes no press, holds nothing: another on the
+        // text moves them.
+        QTest::newRow("a finger on the instructions' rim")
+            << QList<Frame>{{down(1, TextButton, grip)}, {up(1)},
+                            {down(2, Text, {0, 300})},   {down(3, Text, {100, 100})},
+                            {move(3, {150, 50})},        {up(3), up(2)}}
+            << QList<Place>{{Text, {50, -50, 400, 520}}} << false;
+
         // Past a corner the strip stops with 8 × 8 pixels of it inside the window (1295 × 559),
         // wherever it is gripped, and comes back with a finger.
         QTest::newRow("past a corner")
@@ -466,7 +442,7 @@ private slots:
         if (QTest::currentTestFailed()) {
             return;
         }
-        QTRY_VERIFY(fingersDown.empty() && !vcl::detail::CaptionDragged());
+        QTRY_VERIFY(screen.down().empty() && !vcl::detail::CaptionDragged());
         std::map<int, QRect> expected;
         for (const board::Strip& row : board::Catalogue) {
             expected[row.number] =
