@@ -3,6 +3,8 @@ program listens with Qt's TUIO plugin and a TUIO touch surface (tuio.py) sends t
 drags a strip as the left button does and, held still, sends it home; several fingers drag several strips at
 once, each its own, and one finger's hold sends its strip home while another drags; checked on screenshots."""
 
+import time
+
 import scene
 from tuio import TouchSurface, free_udp_port
 from x11harness import main, program
@@ -28,7 +30,27 @@ class TouchTest(scene.ProgramTest):
         app.move(1280, 10)
         surface = TouchSurface(port, app.client_geometry()[2:])
         self.addCleanup(surface.close)
+        self.await_touch(app, surface)
         return app, surface
+
+    def await_touch(self, app, surface, timeout=20.0):
+        """Qt's TUIO plugin hands a touch to the window Qt knows to have the focus, which it may learn a
+        moment after the window manager says so; a touch before that is lost. So "Werte" is tapped until
+        the values show (a tap a moment too early is simply lost), and tapped again to hide them."""
+        values = scene.button_centre("Werte")
+        deadline = time.monotonic() + timeout
+        while True:
+            surface.up(surface.down(*values))
+            try:
+                scene.settled(app, lambda s: None if scene.label_pixels(s, WHOLE) else ["no values shown"],
+                              "a tap on Werte to show the values", timeout=2.0)
+                break
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise
+        surface.up(surface.down(*values))
+        scene.settled(app, lambda s: ["the values still show"] if scene.label_pixels(s, WHOLE) else None,
+                      "a second tap on Werte to hide the values")
 
     def slide(self, surface, finger, start, end, steps=8):
         for i in range(1, steps + 1):
