@@ -68,8 +68,18 @@ bool Fingers::eventFilter(QObject* watched, QEvent* event)
         if (!IsFinger(touch->pointingDevice())) {
             return false;
         }
-        for (const QEventPoint& point : touch->points()) {
-            Touched(*touch, point);
+        // One frame is one instant: lifted fingers let go first, so that a finger coming in the
+        // same frame may take what they held (a tracker that lost a finger reports it gone only
+        // in the frame that brings the next one); then the moves, so that a new finger presses
+        // what lies under it now.
+        for (const QEventPoint::State state :
+             {QEventPoint::State::Released, QEventPoint::State::Updated,
+              QEventPoint::State::Stationary, QEventPoint::State::Pressed}) {
+            for (const QEventPoint& point : touch->points()) {
+                if (point.state() == state) {
+                    Touched(*touch, point);
+                }
+            }
         }
         // Taken here, whatever became of it: Qt makes no mouse events of the first finger.
         touch->accept();

@@ -34,9 +34,10 @@ class TouchTest(scene.ProgramTest):
         return app, surface
 
     def await_touch(self, app, surface, timeout=20.0):
-        """Qt's TUIO plugin hands a touch to the window Qt knows to have the focus, which it may learn a
-        moment after the window manager says so; a touch before that is lost. So "Werte" is tapped until
-        the values show (a tap a moment too early is simply lost), and tapped again to hide them."""
+        """Qt's TUIO plugin hands a touch only to the window Qt knows to have the focus, which Qt learns
+        from the X server on its own time after the window manager has made the window active; a touch
+        before that would be lost. So "Werte" is tapped until the values show (a tap too early is simply
+        lost), and tapped again to hide them."""
         values = scene.button_centre("Werte")
         deadline = time.monotonic() + timeout
         while True:
@@ -62,9 +63,13 @@ class TouchTest(scene.ProgramTest):
         home = scene.home_rect(HALF)
         grip = scene.centre(home)
 
-        # The finger's touch alone lengthens the stub, as a left press does.
+        # The finger's touch lengthens the stub, as a left press does. The finger then moves a little at
+        # once: held still while a loaded machine takes its first screenshot, it would be held, and the
+        # half would glide home before it was seen lengthened.
         finger = surface.down(*grip)
-        expanded = strip_at(HALF, *home[:2], scene.expanded_width(HALF))
+        nudge = 15
+        surface.move(finger, grip[0] + nudge, grip[1])
+        expanded = strip_at(HALF, home[0] + nudge, home[1], scene.expanded_width(HALF))
         scene.settled(app, lambda s: scene.strip_face_at(s, HALF, expanded), "the touched half to lengthen",
                       name="touch_half_pressed")
 
@@ -72,7 +77,7 @@ class TouchTest(scene.ProgramTest):
         target = (300, 200)
         end = (target[0] + grip[0] - home[0], target[1] + grip[1] - home[1])
         halfway = ((grip[0] + end[0]) // 2, (grip[1] + end[1]) // 2)
-        self.slide(surface, finger, grip, halfway, steps=4)
+        self.slide(surface, finger, (grip[0] + nudge, grip[1]), halfway, steps=4)
         on_the_way = strip_at(HALF, halfway[0] - grip[0] + home[0], halfway[1] - grip[1] + home[1], 180)
         scene.settled(app, lambda s: scene.strip_face_at(s, HALF, on_the_way), "the half to follow the finger",
                       name="touch_half_dragged")
@@ -202,6 +207,28 @@ class TouchTest(scene.ProgramTest):
                              "the half to lie where its finger lifted", name="touch_dragged_past_a_hold")
         self.assertEqual(scene.strips_not_home(shot, [s for s in scene.STRIPS if s != HALF]), [])
         self.assertEqual(self.session.pointer(), pointer, "the mouse pointer moved with the fingers")
+
+    def test_a_finger_the_tracker_stops_reporting_leaves_its_strip_where_last_seen(self):
+        """The tracker stops sending while a finger drags a half: the half stays where it was last seen, and
+        the next finger, once the tracker reports again, drags it on."""
+        app, surface = self.start_touch()
+        home = scene.home_rect(HALF)
+        grip = scene.centre(home)
+        finger = surface.down(*grip)
+        seen = (500, 200)
+        self.slide(surface, finger, grip, (seen[0] + grip[0] - home[0], seen[1] + grip[1] - home[1]))
+        surface.vanish(finger)
+        last_seen = strip_at(HALF, *seen, 180)
+        scene.settled(app, lambda s: scene.strip_face_at(s, HALF, last_seen), "the half to stay where last seen",
+                      name="touch_tracker_silent")
+        again = surface.down(*scene.centre(last_seen))
+        target = (200, 300)
+        self.slide(surface, again, scene.centre(last_seen),
+                   (target[0] + scene.centre(last_seen)[0] - seen[0], target[1] + scene.centre(last_seen)[1] - seen[1]))
+        surface.up(again)
+        shot = scene.settled(app, lambda s: scene.strip_face_at(s, HALF, strip_at(HALF, *target, 180)),
+                             "the next finger to drag the half on", name="touch_tracker_back")
+        self.assertEqual(scene.strips_not_home(shot, [s for s in scene.STRIPS if s != HALF]), [])
 
 
 if __name__ == "__main__":

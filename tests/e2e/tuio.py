@@ -101,6 +101,12 @@ class TouchSurface:
             self._fingers.update(places)
             self._send()
 
+    def vanish(self, finger):
+        """Forgets a finger without a frame, as a tracker that stops sending: the program hears of it again
+        only when the next frame's alive list leaves it out."""
+        with self._lock:
+            del self._fingers[finger]
+
     def up_many(self, *fingers):
         with self._lock:
             for finger in fingers:

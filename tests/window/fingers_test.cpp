@@ -368,6 +368,16 @@ private slots:
                             {up(1)}}
             << QList<Place>{{5, {490, 290, 180, 33}}, {8, {200, 100, 180, 33}}} << false;
 
+        // A finger lifted in the frame in which another presses its strip lets go first (a
+        // tracker that lost a finger reports it gone only with the next one), whatever their ids.
+        QTest::newRow("one finger gone as another comes")
+            << QList<Frame>{{down(5, 10, grip)},
+                            {move(5, {500, 300})},
+                            {up(5), down(2, 10, {20, 20})},
+                            {move(2, {220, 120})},
+                            {up(2)}}
+            << QList<Place>{{10, {200, 100, 180, 33}}} << false;
+
         // The window losing the focus (the touch surface now talks to another window) is the
         // same: what came later of those fingers is not theirs; a new touch works.
         QTest::newRow("focus lost mid-drag")
