@@ -178,6 +178,9 @@ void Fingers::Press(const Key& key, QPoint at, Qt::KeyboardModifiers modifiers)
 
 void Fingers::Move(Finger& finger, QPoint at, Qt::KeyboardModifiers modifiers)
 {
+    if (at == finger.at) {
+        return; // a tracker reports a finger held still in every frame: it did not move
+    }
     finger.at = at;
     if (finger.dragged) {
         Follow(finger);
