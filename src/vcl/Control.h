@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vcl/Accessible.h"
+#include "vcl/Fingers.h"
 #include "vcl/Font.h"
 #include "vcl/Text.h"
 
@@ -33,10 +34,14 @@ inline constexpr int HTCAPTION = 2;
 void ReleaseCapture();
 
 namespace detail {
-// Runs the modal move loop for `control`; returns once the left button is up.
+// Drags `control` with what pressed it: a finger's press lets it follow that finger and returns
+// at once (see Fingers); the mouse's or a pen's runs the modal move loop and returns once the
+// left button is up. A control that a finger already drags is left alone.
 void RunCaptionDrag(QWidget& control);
-// Ends the move loop that runs, if one does, leaving the control where it is.
-void EndCaptionDrag();
+// Ends the drag of `control`, by the move loop or a finger, if one runs, leaving it where it is.
+void EndCaptionDrag(const QWidget& control);
+// The control the modal move loop drags, or nullptr while none runs.
+const QWidget* CaptionDragged();
 // Where a press happened: in its top-level window's client coordinates, as the event said, so
 // that no possibly stale idea of where the window lies on the screen enters.
 struct PressPlace {
@@ -94,9 +99,10 @@ public:
     void SetVisible(bool visible) { this->setVisible(visible); }
     void BringToFront() { this->raise(); }
 
-    // WM_NCLBUTTONDOWN with HTCAPTION runs the move loop, gripping the control where the last press
-    // handed to an OnMouseDown happened (the press whose handler sends the message); lParam is
-    // ignored. Returns once the left button is up.
+    // WM_NCLBUTTONDOWN with HTCAPTION drags the control, gripping it where the last press handed
+    // to an OnMouseDown happened (the press whose handler sends the message); lParam is ignored.
+    // For the mouse or a pen it returns once the left button is up; for a finger at once, the
+    // control following that finger until it lifts (see detail::RunCaptionDrag).
     long Perform(unsigned message, int wParam, long /*lParam*/)
     {
         if (message == WM_NCLBUTTONDOWN && wParam == HTCAPTION) {
@@ -109,11 +115,13 @@ public:
 
 protected:
     // Fires OnMouseDown for a press that went to `receiver` (default: this control; a scroll
-    // area's presses go to its viewport); returns whether a handler ran.
+    // area's presses go to its viewport); returns whether a handler ran. A control that a finger
+    // or the mouse drags takes no other press: no tug of war.
     bool FireMouseDown(QMouseEvent* event, const QWidget* receiver = nullptr)
     {
         TMouseButton button{};
-        if (!OnMouseDown || !detail::ToMouseButton(event->button(), button)) {
+        if (!OnMouseDown || !detail::ToMouseButton(event->button(), button) ||
+            detail::BeingDragged(*this)) {
             return false;
         }
         detail::NotePress(receiver ? *receiver : *this, *event);

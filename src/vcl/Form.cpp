@@ -27,6 +27,9 @@ TForm::TForm() : m_background(clBtnHighlight.ToQColor(palette()))
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The window's own mouse-move event fires without a button held.
     setMouseTracking(true);
+    // Every finger reaches the window as itself (Fingers), not as the one mouse Qt makes of the
+    // first.
+    setAttribute(Qt::WA_AcceptTouchEvents);
 }
 
 void TForm::SetBackground(const QColor& color)
@@ -179,8 +182,10 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
 void TForm::mousePressEvent(QMouseEvent* event)
 {
     // A press handed straight to the window, not through its platform window (as test tools
-    // do), counts the same.
-    NotePress(*event);
+    // do), counts the same; a finger's that a control let pass is no business of the mouse.
+    if (!detail::IsFinger(event->pointingDevice())) {
+        NotePress(*event);
+    }
     QWidget::mousePressEvent(event);
 }
 
@@ -193,6 +198,9 @@ void TForm::NotePress(const QMouseEvent& press)
 
 void TForm::mouseMoveEvent(QMouseEvent* event)
 {
+    if (detail::IsFinger(event->pointingDevice())) {
+        return; // a finger's move that a control let pass: Fingers tells the window itself
+    }
     const QPoint at = event->position().toPoint();
     // The window's own event fires only for its bare area. Over a picture the pointer belongs to
     // the picture, which has nothing to do with it; and a press hands the pointer to what was
@@ -229,6 +237,7 @@ void TForm::showEvent(QShowEvent* event)
 {
     if (QWindow* window = windowHandle()) {
         window->installEventFilter(this); // once: installing again only moves it to the front
+        m_fingers.Listen();
         // The widget hands its base size on only to a window that existed when it was set.
         window->setBaseSize(baseSize());
     }

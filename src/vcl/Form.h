@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vcl/Control.h"
+#include "vcl/Fingers.h"
 
 #include <QPointer>
 #include <QRegion>
@@ -78,6 +79,10 @@ public:
     void Changed(const QRect& area) { m_changed.push_back(area); }
     void PaintChanged();
 
+    // Every finger on the window (see Fingers.h).
+    detail::Fingers& TouchFingers() { return m_fingers; }
+    const detail::Fingers& TouchFingers() const { return m_fingers; }
+
 protected:
     // Records that building the window failed; the first failure is the one reported.
     void FailCreate(std::string_view why)
@@ -110,6 +115,7 @@ private:
     // Whether the buttons now held went down over bare area: only then is the pointer the window's
     // own while they are held, wherever it goes.
     bool m_pressedOnBare = false;
+    detail::Fingers m_fingers{*this};
 };
 
 } // namespace vcl

@@ -9,11 +9,15 @@
 // shift with it. Where the pointer cannot be held (Wayland lets no client move it), the control
 // is still held: the point of it that follows the pointer never leaves the client area.
 //
-// A finger or pen drives the loop as the left button does, through the mouse events Qt makes of
-// it. Then the pointer is never moved: the mouse pointer is not under the finger, and moving it
-// would only send the window a move without a button held, as if the drag had ended. Nor does the
-// mouse, while a finger drags, move or end the drag.
+// A pen drives the loop as the left button does, through the mouse events Qt makes of it. Then
+// the pointer is never moved: the mouse pointer is not under the pen, and moving it would only
+// send the window a move without a button held, as if the drag had ended. Nor does the mouse,
+// while a pen drags, move or end the drag. Fingers never run the loop (see Fingers.h): each drags
+// its own control without holding the program, and their events pass the loop untouched, so
+// they go on while the mouse drags.
 #include "vcl/Control.h"
+#include "vcl/Fingers.h"
+#include "vcl/Form.h"
 #include "vcl/PressAndHold.h"
 
 #include <QCursor>
@@ -98,7 +102,7 @@ protected:
         // The move is over with the release, although the loop returns only once the events at
         // hand have been delivered: input that came right after the release (a quick press on
         // something else, the pointer moving on) is no longer the move's.
-        if (m_over) {
+        if (m_over || IsFingersEvent(*event)) {
             return false;
         }
         switch (event->type()) {
@@ -135,8 +139,22 @@ protected:
         }
     }
 
+public:
+    // What the loop drags; nullptr once the move is over.
+    const QWidget* Control() const { return m_over ? nullptr : m_control.data(); }
+
 private:
-    // The finger or pen that pressed, or nullptr for a mouse.
+    // A finger's mouse event, handed to the control it pressed: none of the loop's business.
+    static bool IsFingersEvent(const QEvent& event)
+    {
+        if (!event.isPointerEvent()) {
+            return false;
+        }
+        const auto& pointer = static_cast<const QPointerEvent&>(event);
+        return detail::IsFinger(pointer.pointingDevice());
+    }
+
+    // The pen that pressed, or nullptr for a mouse.
     static const QPointingDevice* pressingContact()
     {
         const QPointingDevice* device = detail::LastPress().device;
@@ -226,19 +244,33 @@ namespace detail {
 
 void RunCaptionDrag(QWidget& control)
 {
-    // A release that came before the loop started has already ended the move.
-    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+    auto* form = dynamic_cast<TForm*>(control.window());
+    if (form && form->TouchFingers().Drag(control)) {
+        return;
+    }
+    // A release that came before the loop started has already ended the move; a control that a
+    // finger drags is that finger's.
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) || BeingDragged(control)) {
         return;
     }
     MoveLoop loop(control);
     loop.Run();
 }
 
-void EndCaptionDrag()
+void EndCaptionDrag(const QWidget& control)
 {
-    if (MoveLoop* loop = MoveLoop::Running()) {
+    if (MoveLoop* loop = MoveLoop::Running(); loop && loop->Control() == &control) {
         loop->End();
     }
+    if (auto* form = dynamic_cast<TForm*>(control.window())) {
+        form->TouchFingers().Release(control);
+    }
+}
+
+const QWidget* CaptionDragged()
+{
+    MoveLoop* loop = MoveLoop::Running();
+    return loop ? loop->Control() : nullptr;
 }
 
 } // namespace detail

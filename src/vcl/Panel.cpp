@@ -57,7 +57,11 @@ void TPanel::paintEvent(QPaintEvent* /*event*/)
 
 void TPanel::mousePressEvent(QMouseEvent* event)
 {
-    m_hold.Watch(*event);
+    if (detail::BeingDragged(*this)) {
+        return; // a finger or the mouse has it: the press does nothing, nor does it reach the
+                // window
+    }
+    m_hold.Watch(*event, detail::PressingTouchPoint(*this));
     if (!FireMouseDown(event)) {
         m_hold.Stop();
         event->ignore();

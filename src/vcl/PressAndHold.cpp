@@ -36,7 +36,7 @@ PressAndHold::PressAndHold(QWidget& control, std::function<void(QPoint at)> onHe
     : m_control(control), m_onHeld(std::move(onHeld))
 {}
 
-void PressAndHold::Watch(const QMouseEvent& press)
+void PressAndHold::Watch(const QMouseEvent& press, int pointId)
 {
     Stop();
     m_inPressHandler = true;
@@ -48,7 +48,7 @@ void PressAndHold::Watch(const QMouseEvent& press)
     m_window = window->windowHandle();
     m_window->installEventFilter(this);
     m_device = press.pointingDevice();
-    m_pointId = -1; // the mouse event made of a touch does not carry the touch point's id
+    m_pointId = pointId;
     m_pressedAt = m_at = press.globalPosition();
     m_intervalMs = std::max(QGuiApplication::styleHints()->mousePressAndHoldInterval(), 1);
     m_since.start();
@@ -96,24 +96,9 @@ bool PressAndHold::Follow(QPointF global)
     return true;
 }
 
-const QEventPoint* PressAndHold::ContactIn(QTouchEvent& touch)
+const QEventPoint* PressAndHold::ContactIn(QTouchEvent& touch) const
 {
-    if (touch.pointingDevice() != m_device) {
-        return nullptr;
-    }
-    if (m_pointId < 0) {
-        // The first touch event since the press: the contact is the point nearest to the press,
-        // where Qt made the mouse press of it.
-        const QEventPoint* nearest = nullptr;
-        for (const QEventPoint& point : touch.points()) {
-            if (!nearest || (point.globalPosition() - m_pressedAt).manhattanLength() <
-                                (nearest->globalPosition() - m_pressedAt).manhattanLength()) {
-                nearest = &point;
-            }
-        }
-        m_pointId = nearest ? nearest->id() : -1;
-    }
-    return touch.pointById(m_pointId);
+    return touch.pointingDevice() == m_device ? touch.pointById(m_pointId) : nullptr;
 }
 
 bool PressAndHold::eventFilter(QObject* watched, QEvent* event)
@@ -140,6 +125,10 @@ bool PressAndHold::eventFilter(QObject* watched, QEvent* event)
         if (static_cast<QTouchEvent*>(event)->pointingDevice() == m_device) {
             Stop();
         }
+        break;
+    case QEvent::FocusOut: // the touch surface hands its contacts to the window with the focus
+    case QEvent::Hide:
+        Stop();
         break;
     case QEvent::TabletMove:
     case QEvent::TabletRelease: {
@@ -172,10 +161,11 @@ void PressAndHold::timerEvent(QTimerEvent* event)
 void PressAndHold::Held()
 {
     Stop();
+    // The contact drags the control no more: the press's handler, if it still runs, runs a pen's
+    // drag; otherwise a finger may drag it.
+    EndCaptionDrag(m_control);
     if (m_inPressHandler) {
-        // The press's handler is still running: it runs the drag that the finger was making.
         m_heldInPressHandler = true;
-        EndCaptionDrag();
     } else {
         m_onHeld(m_control.mapFromGlobal(m_at).toPoint());
     }

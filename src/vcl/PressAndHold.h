@@ -15,8 +15,9 @@ class QTouchEvent;
 
 namespace vcl::detail {
 
-// Whether `device` is a finger or a pen on the screen. Qt hands their contacts on as left-button
-// mouse events, so every control works by touch as it does with the left button.
+// Whether `device` is a finger or a pen on the screen. Their contacts reach the controls as
+// left-button mouse events (a pen's made by Qt, a finger's by Fingers), so every control works by
+// touch as it does with the left button.
 bool IsFingerOrPen(const QPointingDevice* device);
 
 // Press and hold, the right button of touch screens and pen tablets: a finger or pen that presses
@@ -26,19 +27,22 @@ bool IsFingerOrPen(const QPointingDevice* device);
 // for that contact.
 //
 // The contact is followed through its own touch or tablet events, which reach the window before
-// Qt turns them into mouse events: the move loop, which takes every mouse event while a control
-// follows the finger, does not hide it.
+// they become mouse events: the move loop, which takes every mouse event while a control follows
+// a pen, does not hide them. Each control watches one contact at a time (a control takes the
+// press of no second finger while one holds it), so every finger on a control has its own watch.
+// A contact whose window loses the focus or is hidden is no longer heard of: its watch ends.
 class PressAndHold : public QObject {
 public:
     // `onHeld` is called once per held contact with where the contact is, in `control`'s
     // coordinates; never while the handler of the press that began the contact runs (see Watch).
     PressAndHold(QWidget& control, std::function<void(QPoint at)> onHeld);
 
-    // Starts watching the contact that made `press`, a press on the control by a finger or pen;
-    // anything else only ends an earlier watch. Call it before the press's handler runs and
-    // PressHandled() once it has returned: a hold that comes meanwhile ends the drag the handler
-    // runs, and the held contact is reported as soon as the handler has returned.
-    void Watch(const QMouseEvent& press);
+    // Starts watching the contact that made `press`, a press on the control by a finger (touch
+    // point `pointId`) or pen; anything else only ends an earlier watch. Call it before the
+    // press's handler runs and PressHandled() once it has returned: a hold that comes meanwhile
+    // ends the drag the handler runs, and the held contact is reported as soon as the handler has
+    // returned. A hold that comes later ends the contact's drag of the control first.
+    void Watch(const QMouseEvent& press, int pointId);
     void PressHandled();
     void Stop();
 
@@ -51,7 +55,7 @@ protected:
 
 private:
     // The watched contact among the points of `touch`; nullptr when it has none of them.
-    const QEventPoint* ContactIn(QTouchEvent& touch);
+    const QEventPoint* ContactIn(QTouchEvent& touch) const;
     // Where the contact now is, on the screen; false once it has moved away.
     bool Follow(QPointF global);
     void Held();
@@ -60,7 +64,7 @@ private:
     std::function<void(QPoint)> m_onHeld;
     QPointer<QObject> m_window; // the platform window whose events show the contact
     const QPointingDevice* m_device = nullptr;
-    int m_pointId = -1;  // the contact's touch point, once a touch event has shown it
+    int m_pointId = -1;  // a finger's touch point
     QPointF m_pressedAt; // on the screen
     QPointF m_at;        // on the screen
     QElapsedTimer m_since;

@@ -84,6 +84,35 @@ class TouchSurface:
             self._fingers[finger] = (x, y)
             self._send()
 
+    def down_many(self, *places):
+        """Puts a finger down at each (x, y) of places, all in one frame; returns their session ids."""
+        with self._lock:
+            fingers = []
+            for x, y in places:
+                fingers.append(self._next_id)
+                self._fingers[self._next_id] = (x, y)
+                self._next_id += 1
+            self._send()
+        return fingers
+
+    def move_many(self, places):
+        """Moves every finger of places ({session id: (x, y)}) in one frame."""
+        with self._lock:
+            self._fingers.update(places)
+            self._send()
+
+    def vanish(self, finger):
+        """Forgets a finger without a frame, as a tracker that stops sending: the program hears of it again
+        only when the next frame's alive list leaves it out."""
+        with self._lock:
+            del self._fingers[finger]
+
+    def up_many(self, *fingers):
+        with self._lock:
+            for finger in fingers:
+                del self._fingers[finger]
+            self._send()
+
     def up(self, finger):
         with self._lock:
             del self._fingers[finger]

@@ -1,6 +1,7 @@
 // The window as assistive technology sees it, offscreen: the names, roles, states and
 // descriptions Qt's accessibility interfaces give, and the events that tell a screen reader of
 // each change.
+#include "TouchScreen.h"
 #include "Unit1.h"
 #include "WindowFixture.h"
 #include "vcl/Application.h"
@@ -265,6 +266,35 @@ private slots:
         // Only the strip moved.
         for (const Heard& h : heard) {
             QVERIFY(h.type != QAccessible::LocationChanged || h.object == half);
+        }
+    }
+
+    // Two fingers dragging two strips at once: each strip tells of every place it goes, the last
+    // being where it lies; nothing else moves.
+    void stripsDraggedByFingersReportTheirPlaces()
+    {
+        TouchScreen screen;
+        screen.attach(form);
+        vcl::TPanel* half = strip(5);
+        vcl::TPanel* quarter = strip(22);
+        screen.frame({{1, {QEventPoint::State::Pressed, half->pos() + QPoint(10, 10)}},
+                      {2, {QEventPoint::State::Pressed, quarter->pos() + QPoint(10, 10)}}});
+        screen.frame({{1, {QEventPoint::State::Updated, {700, 250}}},
+                      {2, {QEventPoint::State::Updated, {700, 350}}}});
+        screen.frame({{1, {QEventPoint::State::Updated, {310, 210}}}});
+        screen.frame({{2, {QEventPoint::State::Updated, {310, 260}}}});
+        screen.frame({{1, {QEventPoint::State::Released, {310, 210}}},
+                      {2, {QEventPoint::State::Released, {310, 260}}}});
+        QCOMPARE(half->geometry(), QRect(300, 200, 180, 33));
+        QCOMPARE(quarter->geometry(), QRect(300, 250, 90, 29));
+        for (vcl::TPanel* s : {half, quarter}) {
+            const std::vector<Heard> moves = heardOf(s, QAccessible::LocationChanged);
+            QVERIFY2(moves.size() >= 3, qPrintable(QString::number(moves.size())));
+            QCOMPARE(moves.back().rect, onScreen(s));
+        }
+        for (const Heard& h : heard) {
+            QVERIFY(h.type != QAccessible::LocationChanged || h.object == half ||
+                    h.object == quarter);
         }
     }
 

@@ -96,20 +96,25 @@ private:
         }
     }
 
-    // Presses with `device` at `from` and plays `steps` at their times while the press is
-    // handled; a contact still down once they are played is lifted at its last place. `look` is
-    // called at each Look step. Returns once the press's handler has returned.
+    // Presses with `device` at `from` and plays `steps` at their times, while the press is
+    // handled (the mouse's and a pen's drag holds the program until the release) or after it (a
+    // finger's does not); a contact still down once they are played, or once `until` holds, is
+    // lifted at its last place. `look` is called at each Look step.
     void gesture(Device device, QPoint from, const QList<Step>& steps,
-                 const std::function<void()>& look = {})
+                 const std::function<void()>& look = {}, const std::function<bool()>& until = {})
     {
         auto at = std::make_shared<QPoint>(from);
         auto down = std::make_shared<bool>(true);
+        auto played = std::make_shared<qsizetype>(0);
         std::vector<std::unique_ptr<QTimer>> timers;
+        int lastMs = 0;
         for (const Step& step : steps) {
             auto& timer = timers.emplace_back(std::make_unique<QTimer>());
             timer->setSingleShot(true);
             timer->setTimerType(Qt::PreciseTimer);
+            lastMs = std::max(lastMs, step.atMs);
             connect(timer.get(), &QTimer::timeout, form, [=, this] {
+                ++*played;
                 if (!*down) {
                     return;
                 }
@@ -126,6 +131,8 @@ private:
             timer->start(step.atMs);
         }
         contact(device, from, true, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!*down || *played == steps.size() || (until && until()),
+                                 lastMs + 10000);
         if (*down) {
             *down = false;
             contact(device, *at, false, true);
@@ -269,15 +276,19 @@ private slots:
         PaintRecorder painted(s);
         QElapsedTimer sincePress;
         sincePress.start();
-        gesture(device, from, steps, [&] {
-            const QImage shot = s->grab().toImage();
-            int lighter = 0;
-            for (int x = 1; x < shot.width() - 1; ++x) {
-                lighter += shot.pixelColor(x, 3) != face;
-            }
-            filledLooks << lighter;
-            widthLooked = shot.width();
-        });
+        const QRect homePlace(row.homeLeft, row.homeTop, board::StubWidth, s->height());
+        gesture(
+            device, from, steps,
+            [&] {
+                const QImage shot = s->grab().toImage();
+                int lighter = 0;
+                for (int x = 1; x < shot.width() - 1; ++x) {
+                    lighter += shot.pixelColor(x, 3) != face;
+                }
+                filledLooks << lighter;
+                widthLooked = shot.width();
+            },
+            [&] { return s->geometry() == homePlace; });
         const qint64 handledAfter = sincePress.elapsed();
 
         const QList<int> glide = [&] {
