@@ -12,6 +12,7 @@ look at."""
 
 import math
 import os
+import statistics
 import struct
 import subprocess
 import unittest
@@ -392,9 +393,18 @@ class ScalesTest(unittest.TestCase):
         app.release()
         self.assertGreaterEqual(py, gy + gh - 2, "the pointer is not held at the window's bottom edge")
         band = (view.px(500), gh - view.px(40), view.px(200), view.px(40) - 1)
-        edge = wait_until(lambda: app.screenshot().find(band, scene.colour(strip)), 10,
-                          "the strip at the window's bottom edge")
-        app.click(*edge, button=3)
+
+        def showing_the_strip():
+            shot = app.screenshot()
+            return shot if shot.find(band, scene.colour(strip)) else None
+
+        shot = wait_until(showing_the_strip, 10, "the strip at the window's bottom edge")
+        # Into the middle of what shows of it: the first pixel of its colour may be a lone one on its
+        # border, which at a fractional factor Qt may take for a press beside it.
+        showing = [(x, y) for y in range(band[1], band[1] + band[3])
+                   for x in range(band[0], band[0] + band[2]) if shot.pixel(x, y) == scene.colour(strip)]
+        app.click(statistics.median_low([x for x, _ in showing]),
+                  statistics.median_low([y for _, y in showing]), button=3)
         scene.settled(app, view.strips_not_home, "every strip home again", name=f"{name}-edge-home")
 
         # "Werte": a caption on every strip; "Rahmen": the frame's five lines.
