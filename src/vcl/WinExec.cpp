@@ -3,6 +3,7 @@
 #include "vcl/Application.h"
 
 #include <QSocketNotifier>
+#include <QVariant>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -28,6 +30,9 @@ namespace {
 // The starter passes the write end of a pipe; the new instance writes one byte to it when it is
 // ready. End of file before that byte means the new instance is gone.
 constexpr const char* PendingStartName = "vcl::PendingStart";
+// Set on an owner once a start of its has become ready: the new instance has taken over, and
+// input still queued for the old one (a child's fifth click) must start nothing more.
+constexpr const char* HandedOverProperty = "vcl_handedOver";
 
 int g_readyFd = -1;
 
@@ -196,7 +201,11 @@ private:
         for (auto* notifier : findChildren<QSocketNotifier*>()) {
             notifier->setEnabled(false);
         }
-        if (!outcome.ready()) {
+        if (outcome.ready()) {
+            if (QObject* owner = parent()) {
+                owner->setProperty(HandedOverProperty, true);
+            }
+        } else {
             endChild(m_pid);
         }
         deleteLater();
@@ -234,11 +243,21 @@ bool StartPending(const QObject& owner)
     return pendingStartOf(owner) != nullptr;
 }
 
+bool HandedOver(const QObject& owner)
+{
+    return owner.property(HandedOverProperty).toBool();
+}
+
+bool AwaitingOwnAnnouncement()
+{
+    return g_readyFd >= 0;
+}
+
 bool WinExec(const std::string& program, int /*showCommand*/, QObject& owner, TStartDone done,
              std::chrono::milliseconds patience)
 {
     using Result = StartOutcome::Result;
-    if (StartPending(owner)) {
+    if (StartPending(owner) || HandedOver(owner) || AwaitingOwnAnnouncement()) {
         return false;
     }
     auto fail = [&done](std::string why) {
@@ -320,6 +339,14 @@ void AdoptReadinessChannel(const std::string& variable)
     }
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     g_readyFd = fd;
+    // Until it is ready this instance lives only for its starter: should the starter end first (a
+    // signal, a crash), no window may come up beside or after nobody. The kernel ends us with it;
+    // a starter that went before we got here has left the pipe without a reader.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    pollfd starter{fd, POLLOUT, 0};
+    if (::poll(&starter, 1, 0) > 0 && (starter.revents & POLLERR) != 0) {
+        std::_Exit(1);
+    }
 }
 
 void AnnounceReadyForInput()
@@ -327,6 +354,8 @@ void AnnounceReadyForInput()
     if (g_readyFd < 0) {
         return;
     }
+    // From here on this instance is on its own, whether or not the starter still reads the byte.
+    ::prctl(PR_SET_PDEATHSIG, 0);
     // The starter may be gone already: a write to a pipe nobody reads must not kill us.
     struct sigaction ignore {};
     struct sigaction previous {};

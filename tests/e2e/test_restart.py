@@ -6,6 +6,7 @@ tidy-up succeeds. A new instance that is slow (held 8 s on purpose) is waited fo
 working and is started only once; one that never becomes ready ends when the old window is closed."""
 
 import os
+import re
 import shutil
 import signal
 import stat
@@ -193,6 +194,79 @@ class RestartTest(scene.ProgramTest):
         self.assertEqual(os.path.realpath(f"/proc/{new.pid}/exe"), os.path.realpath(copy))
         scene.settled(new, first_look_problems, "the new window's first state", timeout=20)
         self.assertEqual(self.strangers(new.pid), {})
+
+    # -- storms
+
+    def one_program_left(self, exe, timeout):
+        """Waits until exactly one process of exe runs, with its window shown and answering, and stays the
+        only one once it has handled all its input; returns (pid, wid), or (None, count) on timeout."""
+        def single():
+            pids = self.program_pids(exe)
+            if len(pids) != 1:
+                return None
+            windows = [w for w in self.session.visible_windows("^Teilomat$") if self.session.window_pid(w) == pids[0]]
+            if len(windows) != 1:
+                return None
+            try:
+                self.pinger.settle(windows[0], timeout=2)
+            except AssertionError:
+                return None
+            # Whatever it made of the storm has happened by now: nothing new may have started.
+            return (pids[0], windows[0]) if self.program_pids(exe) == pids else None
+
+        try:
+            return wait_until(single, timeout, "one program left")
+        except AssertionError:
+            return None, len(self.program_pids(exe))
+
+    def test_click_storms_on_tidy_up_leave_exactly_one_program(self):
+        """Rows of clicks on "aufräumen" at every pace, each on whatever instance the row before left:
+        however the clicks fall on old, pending and new instances, each row ends with one program and one
+        window. TEILOMAT_STORM_ROUNDS repeats the table (default 3)."""
+        exe = program()
+        rounds = int(os.environ.get("TEILOMAT_STORM_ROUNDS", "3"))
+        app = self.start_file(exe)
+        self.settle(app)
+        wid = app.window()
+        counts = {}
+        started = time.monotonic()
+        for round_ in range(rounds):
+            for clicks in (1, 2, 3, 5, 10, 50):
+                for delay in (0, 10, 20, 30, 50, 100, 150):
+                    x, y = self.origin_of(wid)
+                    row_started = time.monotonic()
+                    self.session.run("xdotool", "mousemove", str(x + TIDY_UP[0]), str(y + TIDY_UP[1]),
+                                     "click", "--repeat", str(clicks), "--delay", str(delay), "1", timeout=60)
+                    pid, found = self.one_program_left(exe, timeout=20)
+                    if os.environ.get("TEILOMAT_STORM_VERBOSE"):
+                        print(f"storm {clicks} x {delay} ms: {1 if pid else found} programs, "
+                              f"{time.monotonic() - row_started:.1f} s", flush=True)
+                    if pid is None:
+                        counts[(clicks, delay, round_)] = found
+                        # Start the next row from one program again.
+                        for stray in self.program_pids(exe):
+                            os.kill(stray, signal.SIGKILL)
+                        wait_until(lambda: not self.program_pids(exe), 10, "the leftovers to end")
+                        app = self.start_file(exe)
+                        self.settle(app)
+                        wid = app.window()
+                    else:
+                        # Every row restarts the program at least once.
+                        counts[(clicks, delay, round_)] = 1 if found != wid else "no restart"
+                        wid = found
+                        self.addCleanup(lambda pid=pid: os.kill(pid, signal.SIGKILL)
+                                        if pid in self.program_pids(exe) else None)
+        took = time.monotonic() - started
+        wrong = {row: n for row, n in counts.items() if n != 1}
+        print(f"\nrestart: click storm table x{rounds} took {took:.0f} s; rows not ending with one program "
+              f"(clicks, delay ms, round): programs left {wrong}", flush=True)
+        self.assertEqual(wrong, {})
+        self.assertEqual(self.strangers(*self.program_pids(exe)), {})
+
+    def origin_of(self, wid):
+        out = self.session.run("xwininfo", "-id", str(wid))
+        return (int(re.search(r"Absolute upper-left X:\s+(-?\d+)", out).group(1)),
+                int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", out).group(1)))
 
     # -- slow starts
 
