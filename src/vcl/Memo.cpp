@@ -66,10 +66,12 @@ void TMemo::keyPressEvent(QKeyEvent* event)
     // Typed text (a held key repeats) stops at the limit; keys that edit or move, and the
     // shortcuts, still work: a paste then takes what fits.
     const QString typed = event->text();
-    const bool types = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                       std::any_of(typed.begin(), typed.end(), [](QChar c) {
-                           return c.category() != QChar::Other_Control;
-                       });
+    const bool shortcut = (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
+    const bool types = !shortcut && (event->key() == Qt::Key_Return ||
+                                     event->key() == Qt::Key_Enter ||
+                                     std::any_of(typed.begin(), typed.end(), [](QChar c) {
+                                         return c.category() != QChar::Other_Control;
+                                     }));
     if (types && !isReadOnly() && Room() < std::max<qsizetype>(1, typed.size())) {
         event->accept();
         return;
