@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -35,6 +36,43 @@ constexpr const char* PendingStartName = "vcl::PendingStart";
 constexpr const char* HandedOverProperty = "vcl_handedOver";
 
 int g_readyFd = -1;
+
+// The instance a start waits for, to be ended should this one be ended by a signal meanwhile;
+// 0 while none is pending.
+volatile sig_atomic_t g_pendingPid = 0;
+struct sigaction g_previous[3] = {};
+constexpr int EndingSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+
+// A terminal closed, a session logged out, kill(1): the pending instance goes first, then we end as
+// the signal means us to.
+void endPendingThenDie(int signal)
+{
+    if (const pid_t pid = g_pendingPid; pid > 0) {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void watchEndingSignals(pid_t pid)
+{
+    g_pendingPid = pid;
+    struct sigaction handler {};
+    handler.sa_handler = endPendingThenDie;
+    sigemptyset(&handler.sa_mask);
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
+        ::sigaction(EndingSignals[i], &handler, &g_previous[i]);
+    }
+}
+
+void unwatchEndingSignals()
+{
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
+        ::sigaction(EndingSignals[i], &g_previous[i], nullptr);
+    }
+    g_pendingPid = 0;
+}
 
 std::string errnoText(int err)
 {
@@ -110,11 +148,13 @@ public:
           m_endFd(openProcessFd(pid)), m_done(std::move(done))
     {
         setObjectName(QLatin1String(PendingStartName));
+        watchEndingSignals(pid);
     }
 
     ~PendingStart() override
     {
         if (!m_decided) {
+            unwatchEndingSignals();
             endChild(m_pid); // the owner went while the instance was not ready: it goes too
         }
         closeFd(m_readyFd);
@@ -196,6 +236,7 @@ private:
             return;
         }
         m_decided = true;
+        unwatchEndingSignals();
         setObjectName({}); // no longer pending, although it is deleted only later
         // No notifier may fire again for descriptors about to close.
         for (auto* notifier : findChildren<QSocketNotifier*>()) {

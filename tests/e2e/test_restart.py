@@ -317,6 +317,43 @@ class RestartTest(scene.ProgramTest):
         print(f"\nrestart: the old window answered {frozen * 1000:.0f} ms after the click while the new "
               "instance was held", flush=True)
 
+    def test_signal_to_the_old_program_during_a_slow_start_leaves_nothing(self):
+        """Ended by a signal (or killed outright) while the new instance is held 8 s, the old program leaves
+        no instance behind: no window comes up later, no process is left."""
+        exe = program()
+        for name in ("SIGTERM", "SIGINT", "SIGHUP", "SIGKILL"):
+            with self.subTest(name):
+                app, _ = self.start_held("8")
+                probes.gesture(self.session, self.origin(app), ("move", *TIDY_UP), ("click", 1))
+                wait_until(lambda: len(self.program_pids(exe)) == 2, 10, "the held new instance to start")
+                os.kill(app.pid, getattr(signal, name))
+                self.assertNotEqual(app.exit_code(timeout=15), 0)
+                seen = []
+
+                def gone():
+                    seen.extend(w for w in self.session.visible_windows("^Teilomat$") if w not in seen)
+                    return not self.program_pids(exe)
+
+                wait_until(gone, 30, "the held instance to end with its starter")
+                self.assertEqual(seen, [], "a window came up after its starter had gone")
+                self.assertEqual(self.strangers(), {})
+
+    def test_restart_from_a_folder_named_in_latin1(self):
+        """The program file in a folder whose name is no UTF-8 (an old school server's Latin-1 names), with
+        spaces and quotes too: "aufräumen" starts it by its bytes."""
+        root = tempfile.mkdtemp(prefix="teilomat-latin1-")
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        folder = os.path.join(os.fsencode(root), "Br\xfcche und 'Gr\xf6\xdfen'".encode("latin-1"))
+        os.mkdir(folder)
+        copy = os.path.join(folder, b"teilomat")
+        shutil.copy2(program(), copy)
+        app = self.start_file(os.fsdecode(copy))
+        self.settle(app)
+        new = self.tidy_up(app)
+        self.assertEqual(os.readlink(f"/proc/{new.pid}/exe".encode()), copy)
+        scene.settled(new, first_look_problems, "the new window's first state", timeout=20)
+        self.assertEqual(self.strangers(new.pid), {})
+
     def test_new_instance_that_never_comes_up_ends_with_the_old_window(self):
         app, _ = self.start_held("never")
         self.click_tidy_up_and_check_the_window_works(app, 1)
