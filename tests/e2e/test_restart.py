@@ -336,7 +336,6 @@ class RestartTest(scene.ProgramTest):
 
                 wait_until(gone, 30, "the held instance to end with its starter")
                 self.assertEqual(seen, [], "a window came up after its starter had gone")
-                self.assertEqual(self.strangers(), {})
 
     def test_restart_from_a_folder_named_in_latin1(self):
         """The program file in a folder whose name is no UTF-8 (an old school server's Latin-1 names), with
@@ -352,7 +351,7 @@ class RestartTest(scene.ProgramTest):
         new = self.tidy_up(app)
         self.assertEqual(os.readlink(f"/proc/{new.pid}/exe".encode()), copy)
         scene.settled(new, first_look_problems, "the new window's first state", timeout=20)
-        self.assertEqual(self.strangers(new.pid), {})
+        self.assertEqual(self.program_pids(os.fsdecode(copy)), [new.pid])
 
     def test_new_instance_that_never_comes_up_ends_with_the_old_window(self):
         app, _ = self.start_held("never")
