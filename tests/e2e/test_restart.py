@@ -227,7 +227,7 @@ class RestartTest(scene.ProgramTest):
         rounds = int(os.environ.get("TEILOMAT_STORM_ROUNDS", "3"))
         app = self.start_file(exe)
         self.settle(app)
-        wid = app.window()
+        wid, pid = app.window(), app.pid
         counts = {}
         started = time.monotonic()
         for round_ in range(rounds):
@@ -237,11 +237,11 @@ class RestartTest(scene.ProgramTest):
                     row_started = time.monotonic()
                     self.session.run("xdotool", "mousemove", str(x + TIDY_UP[0]), str(y + TIDY_UP[1]),
                                      "click", "--repeat", str(clicks), "--delay", str(delay), "1", timeout=60)
-                    pid, found = self.one_program_left(exe, timeout=20)
+                    left, found = self.one_program_left(exe, timeout=20)
                     if os.environ.get("TEILOMAT_STORM_VERBOSE"):
-                        print(f"storm {clicks} x {delay} ms: {1 if pid else found} programs, "
+                        print(f"storm {clicks} x {delay} ms: {1 if left else found} programs, "
                               f"{time.monotonic() - row_started:.1f} s", flush=True)
-                    if pid is None:
+                    if left is None:
                         counts[(clicks, delay, round_)] = found
                         # Start the next row from one program again.
                         for stray in self.program_pids(exe):
@@ -249,11 +249,12 @@ class RestartTest(scene.ProgramTest):
                         wait_until(lambda: not self.program_pids(exe), 10, "the leftovers to end")
                         app = self.start_file(exe)
                         self.settle(app)
-                        wid = app.window()
+                        wid, pid = app.window(), app.pid
                     else:
-                        # Every row restarts the program at least once.
-                        counts[(clicks, delay, round_)] = 1 if found != wid else "no restart"
-                        wid = found
+                        # Every row restarts the program at least once. (A window's id says nothing
+                        # here: an instance may get the X client slot, and so the ids, of one gone.)
+                        counts[(clicks, delay, round_)] = 1 if left != pid else "no restart"
+                        wid, pid = found, left
                         self.addCleanup(lambda pid=pid: os.kill(pid, signal.SIGKILL)
                                         if pid in self.program_pids(exe) else None)
         took = time.monotonic() - started

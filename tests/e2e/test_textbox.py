@@ -190,7 +190,7 @@ class TextBoxTest(scene.ProgramTest):
             return int(re.search(r"VmRSS:\s+(\d+)", status.read()).group(1)) / 1024
 
     def test_paste_flood_stops_at_the_limit_with_every_gesture_answered(self):
-        """Rounds of select all, copy, to the end, paste (the text doubling each round), then Ctrl+V held
+        """Rounds of select all, copy, to the end, paste (each taking the most one paste may), then Ctrl+V held
         with the key repeating: the text stops at TOTAL_LIMIT characters, every round is answered within
         a second (the answer time at each size is printed), and memory stays flat once the box is full."""
         self.open_box()
@@ -199,11 +199,16 @@ class TextBoxTest(scene.ProgramTest):
         self.app.key("ctrl+a", "Delete", "ctrl+v")
         self.pinger.settle(self.wid)
         sizes = []
-        for round_ in range(12):
-            began = time.monotonic()
-            self.app.key("ctrl+a", "ctrl+c", "ctrl+End", "ctrl+v")
-            self.pinger.settle(self.wid, timeout=ANSWER_WITHIN * 5)
-            sizes.append((round_, time.monotonic() - began))
+        for round_ in range(6):
+            # The slowest answer of the round's keys: from the X server having taken the key until the
+            # program has acted on it.
+            slowest = 0
+            for chord in ("ctrl+a", "ctrl+c", "ctrl+End", "ctrl+v"):
+                self.app.key(chord)
+                began = time.monotonic()
+                self.pinger.settle(self.wid, timeout=ANSWER_WITHIN * 5)
+                slowest = max(slowest, time.monotonic() - began)
+            sizes.append((min(LIMIT * (round_ + 2), TOTAL_LIMIT), slowest))
         self.answered(lambda: self.app.key("ctrl+End", "x"), "a letter typed at the limit")
         full = len(self.text())
         self.assertEqual(full, TOTAL_LIMIT)
@@ -218,9 +223,9 @@ class TextBoxTest(scene.ProgramTest):
             answers.append(time.monotonic() - began)
         held = self.rss_mb()
         self.answered(lambda: self.app.click(*TEXT_POINT), "a click after Ctrl+V was held")
-        print(f"\ntextbox: limit {TOTAL_LIMIT} characters; rounds answered in "
-              + ", ".join(f"{t * 1000:.0f}" for _, t in sizes)
-              + f" ms; memory {at_limit:.0f} MB at the limit, {held:.0f} MB after Ctrl+V held {HELD_SECONDS} s;"
+        print(f"\ntextbox: limit {TOTAL_LIMIT} characters; slowest answer of a round's keys by the size pasted"
+              " to: " + ", ".join(f"{size // 1024}K {t * 1000:.0f} ms" for size, t in sizes)
+              + f"; memory {at_limit:.0f} MB at the limit, {held:.0f} MB after Ctrl+V held {HELD_SECONDS} s;"
               f" slowest answer while held {max(answers) * 1000:.0f} ms", file=sys.stderr, flush=True)
         self.assertEqual(len(self.text()), TOTAL_LIMIT)
         self.assertLess(held - at_limit, 20, "memory grew while Ctrl+V was held")
