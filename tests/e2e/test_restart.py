@@ -197,11 +197,14 @@ class RestartTest(scene.ProgramTest):
 
     # -- storms
 
-    def one_program_left(self, exe, timeout):
+    def one_program_left(self, exe, timeout, or_none=False):
         """Waits until exactly one process of exe runs, with its window shown and answering, and stays the
-        only one once it has handled all its input; returns (pid, wid), or (None, count) on timeout."""
+        only one once it has handled all its input; returns (pid, wid), or (None, count) on timeout. With
+        or_none, no process left at all is an answer too: (0, None)."""
         def single():
             pids = self.program_pids(exe)
+            if or_none and not pids:
+                return 0, None
             if len(pids) != 1:
                 return None
             windows = [w for w in self.session.visible_windows("^Teilomat$") if self.session.window_pid(w) == pids[0]]
@@ -263,6 +266,50 @@ class RestartTest(scene.ProgramTest):
               f"(clicks, delay ms, round): programs left {wrong}", flush=True)
         self.assertEqual(wrong, {})
         self.assertEqual(self.strangers(*self.program_pids(exe)), {})
+
+    def test_space_bar_on_focused_tidy_up_leaves_one_program_at_most(self):
+        """The space bar held on a focused "aufräumen", the key repeating, until the new window is there
+        (and has the focus, with the key still down): one program follows the first. Then hammered."""
+        exe = program()
+        app = self.start_file(exe)
+        self.settle(app)
+        app.activate()
+        app.key("Tab", "Tab")  # from "Ende" over "Werte" to "aufräumen"
+        self.settle(app)
+        self.session.run("xdotool", "keydown", "space")
+        try:
+            wait_until(lambda: any(pid != app.pid and self.session.window_pid(w) == pid
+                                   for pid in self.program_pids(exe)
+                                   for w in self.session.visible_windows("^Teilomat$")),
+                       20, "a new window while the space bar is held")
+            self.assertEqual(app.exit_code(timeout=20), 0, app.output())
+        finally:
+            self.session.run("xdotool", "keyup", "space")
+        left, found = self.one_program_left(exe, timeout=20)
+        self.assertIsNotNone(left, f"{found} programs left")
+        self.addCleanup(lambda: os.kill(left, signal.SIGKILL) if left in self.program_pids(exe) else None)
+
+        # Space hammered on it: a row of presses is a row of clicks. Presses that come once the new window
+        # has the focus reach its "Ende", which has the focus there by design, and end it; so a row may end
+        # with no program, but never with more than one.
+        app = self.session.adopt(left)
+        app.use_window(found)
+        for presses, delay in ((2, 30), (3, 30), (2, 50), (3, 50), (5, 20)):
+            with self.subTest(presses=presses, delay=delay):
+                app.activate()
+                app.key("Tab", "Tab")
+                self.settle(app)
+                self.session.run("xdotool", "key", "--repeat", str(presses), "--delay", str(delay), "space")
+                left, found = self.one_program_left(exe, timeout=20, or_none=True)
+                self.assertIsNotNone(left, f"{found} programs left")
+                if left == 0:
+                    app = self.start_file(exe)
+                    self.settle(app)
+                    continue
+                self.assertNotEqual(left, app.pid, "the space bar did not restart the program")
+                self.addCleanup(lambda pid=left: os.kill(pid, signal.SIGKILL) if pid in self.program_pids(exe) else None)
+                app = self.session.adopt(left)
+                app.use_window(found)
 
     def origin_of(self, wid):
         out = self.session.run("xwininfo", "-id", str(wid))
