@@ -5,8 +5,8 @@
 #include "vcl/TouchInput.h"
 #include "vcl/WinExec.h"
 
-#include <QApplication>
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -146,9 +146,12 @@ QStringList installedPlatforms()
         const QDir dir(folder);
         for (const QString& file : dir.entryList(QDir::Files)) {
             const QPluginLoader plugin(dir.filePath(file));
-            const QJsonArray names =
-                plugin.metaData().value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray();
-            for (const QJsonValue& name : names) {
+            const QJsonArray names = plugin.metaData()
+                                         .value(QLatin1String("MetaData"))
+                                         .toObject()
+                                         .value(QLatin1String("Keys"))
+                                         .toArray();
+            for (const auto& name : names) {
                 keys << name.toString();
             }
         }
@@ -253,9 +256,10 @@ TStartupProblem choosePlatform(int argc, char** argv)
     }
     // Qt aborts when none of the named platforms is installed.
     const QStringList installed = installedPlatforms();
-    const bool oneKnown = std::any_of(chosen.begin(), chosen.end(), [&installed](const QString& name) {
-        return installed.contains(name, Qt::CaseInsensitive);
-    });
+    const bool oneKnown =
+        std::any_of(chosen.begin(), chosen.end(), [&installed](const QString& name) {
+            return installed.contains(name, Qt::CaseInsensitive);
+        });
     if (!oneKnown) {
         return TStartupProblem::UnknownPlatform;
     }

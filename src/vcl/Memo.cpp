@@ -67,11 +67,10 @@ void TMemo::keyPressEvent(QKeyEvent* event)
     // shortcuts, still work: a paste then takes what fits.
     const QString typed = event->text();
     const bool shortcut = (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
-    const bool types = !shortcut && (event->key() == Qt::Key_Return ||
-                                     event->key() == Qt::Key_Enter ||
-                                     std::any_of(typed.begin(), typed.end(), [](QChar c) {
-                                         return c.category() != QChar::Other_Control;
-                                     }));
+    const bool types =
+        !shortcut && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                      std::any_of(typed.begin(), typed.end(),
+                                  [](QChar c) { return c.category() != QChar::Other_Control; }));
     if (types && !isReadOnly() && Room() < std::max<qsizetype>(1, typed.size())) {
         event->accept();
         return;

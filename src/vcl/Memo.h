@@ -17,7 +17,8 @@ namespace vcl {
 // MaxInsertedChars of it at a time: the box holds a short note, and a selection of megabytes would
 // hold the window for seconds while it is laid out. Nor does the whole text ever grow past
 // MaxTotalChars, however often a child pastes or however long a key repeats: a paste takes what
-// still fits, typing stops at the limit, so every gesture is answered at once and memory stays flat.
+// still fits, typing stops at the limit, so every gesture is answered at once and memory stays
+// flat.
 class TMemo : public TControl<QPlainTextEdit> {
 public:
     explicit TMemo(QWidget* parent);

@@ -56,8 +56,8 @@ bool portFree(quint16 port)
     any.sin6_family = AF_INET6;
     any.sin6_addr = in6addr_any;
     any.sin6_port = htons(port);
-    const bool free = ::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0 ||
-                      errno != EADDRINUSE;
+    const bool free =
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0 || errno != EADDRINUSE;
     ::close(fd);
     return free;
 }
@@ -117,8 +117,8 @@ void TTouchInput::TryOpen()
             continue;
         }
         const qsizetype colon = spec.indexOf(QLatin1Char(':'));
-        QObject* input = QGenericPluginFactory::create(
-            keyOf(spec), colon < 0 ? QString() : spec.mid(colon + 1));
+        QObject* input =
+            QGenericPluginFactory::create(keyOf(spec), colon < 0 ? QString() : spec.mid(colon + 1));
         if (input) {
             m_open.emplace_back(input);
         } else {

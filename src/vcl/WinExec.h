@@ -33,8 +33,9 @@ using TStartDone = std::function<void(const StartOutcome&)>;
 // starts nothing and returns false; if the owner goes first, a start that has not become ready by
 // then is ended with it. Nor does a call start anything once a start for `owner` has become ready
 // (the new instance has taken over), or while this instance has not yet said it is ready to its
-// own starter: however many clicks a child makes, one instance follows another. `done` runs at most once, never after the owner has gone. The show
-// command is accepted for the caller's sake; a new window is always shown normally.
+// own starter: however many clicks a child makes, one instance follows another. `done` runs at most
+// once, never after the owner has gone. The show command is accepted for the caller's sake; a new
+// window is always shown normally.
 //
 // The new instance is told where to say it is ready through the environment variable
 // Application->ReadyVariable().

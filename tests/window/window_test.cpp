@@ -334,15 +334,19 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::addColumn<QPoint>("corner"); // -1, 0 or 1 for each axis: past which corner
         QTest::addColumn<QPoint>("grip");   // 0 or 1 for each axis: which corner pixel is held
-        const QList<std::pair<const char*, QPoint>> corners = {
-            {"top left", {-1, -1}}, {"top right", {1, -1}}, {"bottom left", {-1, 1}}, {"bottom right", {1, 1}}};
+        const QList<std::pair<const char*, QPoint>> corners = {{"top left", {-1, -1}},
+                                                               {"top right", {1, -1}},
+                                                               {"bottom left", {-1, 1}},
+                                                               {"bottom right", {1, 1}}};
         for (const auto& [cornerName, corner] : corners) {
             for (const auto& [gripName, grip] : corners) {
                 const QPoint held((grip.x() + 1) / 2, (grip.y() + 1) / 2);
-                QTest::addRow("whole past %s, held at its %s", cornerName, gripName) << 1 << corner << held;
+                QTest::addRow("whole past %s, held at its %s", cornerName, gripName)
+                    << 1 << corner << held;
             }
         }
-        QTest::newRow("quarter past top left, held at its bottom right") << 19 << QPoint(-1, -1) << QPoint(1, 1);
+        QTest::newRow("quarter past top left, held at its bottom right")
+            << 19 << QPoint(-1, -1) << QPoint(1, 1);
     }
 
     void dragPastACornerLeavesTheStripReachable()
@@ -357,8 +361,11 @@ private slots:
         const QPoint far(500 + corner.x() * 3000, 300 + corner.y() * 3000);
         drag(s, pressAt, {s->pos() + pressAt + QPoint(1, 1), far});
         const QRect inside = s->geometry() & form->rect();
-        QVERIFY2(inside.width() >= std::min(8, s->width()) && inside.height() >= std::min(8, s->height()),
-                 qPrintable(QStringLiteral("only %1 x %2 px of the strip in the window").arg(inside.width()).arg(inside.height())));
+        QVERIFY2(inside.width() >= std::min(8, s->width()) &&
+                     inside.height() >= std::min(8, s->height()),
+                 qPrintable(QStringLiteral("only %1 x %2 px of the strip in the window")
+                                .arg(inside.width())
+                                .arg(inside.height())));
         // And it can be taken there again.
         const QPoint spot = inside.center();
         QCOMPARE(topmostAt(spot), s);
