@@ -62,7 +62,11 @@ void watchEndingSignals(pid_t pid)
     handler.sa_handler = endPendingThenDie;
     sigemptyset(&handler.sa_mask);
     for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
-        ::sigaction(EndingSignals[i], &handler, &g_previous[i]);
+        ::sigaction(EndingSignals[i], nullptr, &g_previous[i]);
+        // A signal we ignore (nohup) does not end us, so it ends nothing of ours either.
+        if (g_previous[i].sa_handler != SIG_IGN) {
+            ::sigaction(EndingSignals[i], &handler, nullptr);
+        }
     }
 }
 
