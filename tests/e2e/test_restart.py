@@ -371,6 +371,9 @@ class RestartTest(scene.ProgramTest):
         exe = program()
         for name in ("SIGTERM", "SIGINT", "SIGHUP", "SIGKILL"):
             with self.subTest(name):
+                if signal.getsignal(getattr(signal, name)) is signal.SIG_IGN:
+                    # Started with it ignored (a shell's background job), the program ignores it too.
+                    self.skipTest(f"{name} is ignored where the test runs")
                 app, _ = self.start_held("8")
                 probes.gesture(self.session, self.origin(app), ("move", *TIDY_UP), ("click", 1))
                 wait_until(lambda: len(self.program_pids(exe)) == 2, 10, "the held new instance to start")
