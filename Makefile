@@ -44,6 +44,9 @@ test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTEILOMAT_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L 'board|pictures|offscreen'
+	# The real program in a real X session under the sanitizers: a shorter soak, which fails on any
+	# report, a leak at exit included (src/SanitizerSuppressions.cpp names what is not ours).
+	TEILOMAT_SOAK_GESTURES=120 ctest --test-dir $(ASAN_BUILD) --output-on-failure -R '^e2e_soak$$'
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEILOMAT_BUILD_BENCH=ON

@@ -28,6 +28,29 @@ bool boardViewWanted()
     return false;
 }
 
+void say(std::string_view line)
+{
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+std::string_view startupProblemText(vcl::TStartupProblem problem)
+{
+    switch (problem) {
+    case vcl::TStartupProblem::NoWaylandPlatform:
+        return Texts::NoWaylandPlatform;
+    case vcl::TStartupProblem::TooFewColours:
+        return Texts::TooFewColours;
+    case vcl::TStartupProblem::NoSuchScreen:
+        return Texts::NoSuchScreen;
+    case vcl::TStartupProblem::UnknownPlatform:
+        return Texts::UnknownPlatform;
+    case vcl::TStartupProblem::None:
+    case vcl::TStartupProblem::NoDisplay:
+        break;
+    }
+    return Texts::NoDisplay;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -35,14 +58,11 @@ int main(int argc, char* argv[])
     // A new instance started by "aufräumen" says through this variable where to report that its
     // window is ready.
     vcl::TApplication application(argc, argv, "TEILOMAT_READY_FD");
+    if (application.IgnoredScaleFactor()) {
+        say(Texts::BadScaleFactor);
+    }
     if (application.StartupProblem() != vcl::TStartupProblem::None) {
-        std::string_view why = Texts::NoDisplay;
-        if (application.StartupProblem() == vcl::TStartupProblem::NoWaylandPlatform) {
-            why = Texts::NoWaylandPlatform;
-        } else if (application.StartupProblem() == vcl::TStartupProblem::TooFewColours) {
-            why = Texts::TooFewColours;
-        }
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(why.size()), why.data());
+        say(startupProblemText(application.StartupProblem()));
         return 1;
     }
     vcl::Application->Initialize();
@@ -66,5 +86,9 @@ int main(int argc, char* argv[])
     if (!vcl::Application->CreateForm(Form1)) {
         return 1;
     }
-    return vcl::Application->Run();
+    const int code = vcl::Application->Run();
+    if (vcl::Application->WindowLost()) {
+        say(Texts::WindowLost);
+    }
+    return code;
 }

@@ -42,6 +42,20 @@ inline constexpr std::string_view NoWaylandPlatform =
 inline constexpr std::string_view TooFewColours =
     "Teilomat braucht eine Anzeige mit mehr als 256 Farben (mehr als 8 Bit je Bildpunkt)"
     " / Teilomat needs a display with more than 256 colours (more than 8 bits per pixel)";
+inline constexpr std::string_view NoSuchScreen =
+    "Teilomat findet den Bildschirm nicht, den DISPLAY nennt: diese Anzeige hat ihn nicht"
+    " / Teilomat cannot find the screen DISPLAY names: the display has no such screen";
+inline constexpr std::string_view UnknownPlatform =
+    "Teilomat kennt die Plattform nicht, die QT_QPA_PLATFORM oder -platform nennt (etwa xcb"
+    " oder wayland) / Teilomat does not know the platform QT_QPA_PLATFORM or -platform names"
+    " (such as xcb or wayland)";
+inline constexpr std::string_view WindowLost =
+    "Das Fenster von Teilomat wurde von einem anderen Programm zerstört; Teilomat endet"
+    " / Teilomat's window was destroyed by another program; Teilomat ends";
+// QT_SCALE_FACTOR is not a positive number; the program shows at the desktop's own scale.
+inline constexpr std::string_view BadScaleFactor =
+    "Teilomat übergeht QT_SCALE_FACTOR: das ist keine positive Zahl"
+    " / Teilomat ignores QT_SCALE_FACTOR: it is not a positive number";
 // A view the program does not know was asked for (TEILOMAT_VIEW); it shows the normal one.
 inline constexpr std::string_view UnknownView =
     "Teilomat kennt nur TEILOMAT_VIEW=board (Tafel); es zeigt die normale Ansicht"

@@ -286,7 +286,8 @@ void TForm1::Button3Click(vcl::TObject* /*Sender*/)
     const std::string program = vcl::Application->ExeName();
     // Only once the new window is there does this one go: a start that fails must never leave
     // the child without a window, and while a slow one comes up this window goes on working.
-    // A second click meanwhile starts nothing more.
+    // Further clicks start nothing more: neither while the new one comes up, nor once it has
+    // taken over, nor before this window has told its own starter that it is ready.
     vcl::WinExec(program, vcl::SW_SHOW, *this, [](const vcl::StartOutcome& started) {
         if (!started.ready()) {
             vcl::ReportError("cannot tidy up by restarting: " + started.error);

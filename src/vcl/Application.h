@@ -2,6 +2,7 @@
 
 #include "vcl/Form.h"
 
+#include <QFile>
 #include <QString>
 #include <memory>
 #include <string>
@@ -10,6 +11,8 @@
 class QApplication;
 
 namespace vcl {
+
+class TTouchInput;
 
 // Why the program cannot show its window in this session, found before any window is built.
 enum class TStartupProblem {
@@ -20,6 +23,10 @@ enum class TStartupProblem {
     NoWaylandPlatform,
     // The display has 8 bits or fewer per pixel: Qt 6 cannot paint on it at all.
     TooFewColours,
+    // The X server answers, but has no screen of the number DISPLAY names (":0.1").
+    NoSuchScreen,
+    // None of the platforms the user named (QT_QPA_PLATFORM, -platform) is installed.
+    UnknownPlatform,
 };
 
 // The program's application object: start-up, the event loop and the main window's life.
@@ -41,6 +48,11 @@ public:
 
     // Why the window cannot be shown here; then nothing else may be called but the destructor.
     TStartupProblem StartupProblem() const { return m_startupProblem; }
+    // Whether QT_SCALE_FACTOR was set to something other than a positive number (Qt would crash
+    // or show nothing) and has been taken out of the environment.
+    bool IgnoredScaleFactor() const { return m_ignoredScaleFactor; }
+    // Whether Run ended because another program destroyed the main window.
+    bool WindowLost() const { return m_windowLost; }
 
     // Fixes the look every start has: one style, one palette, the sans-serif face.
     void Initialize();
@@ -68,9 +80,10 @@ public:
     bool Terminated() const { return m_terminated; }
     void BringToFront();
 
-    // Full path of the running program file, as the file system spells it.
+    // Full path of the running program file, as the file system spells it (its bytes, whatever
+    // their encoding).
     std::string ExeName() const { return m_exeName; }
-    void SetExeName(const QString& path) { m_exeName = path.toLocal8Bit().toStdString(); }
+    void SetExeName(const QString& path) { m_exeName = QFile::encodeName(path).toStdString(); }
     const std::string& ReadyVariable() const { return m_readyVariable; }
 
     TForm* MainForm() const { return m_mainForm.get(); }
@@ -79,10 +92,13 @@ private:
     static void ReportStartupFailure(std::string_view message);
 
     std::unique_ptr<QApplication> m_app;
+    std::unique_ptr<TTouchInput> m_touch; // goes before the application object
     std::unique_ptr<TForm> m_mainForm;
     std::string m_exeName;
     std::string m_readyVariable;
     bool m_terminated = false;
+    bool m_ignoredScaleFactor = false;
+    bool m_windowLost = false;
     TStartupProblem m_startupProblem = TStartupProblem::None;
 };
 

@@ -2,7 +2,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <algorithm>
 
 namespace vcl {
 
@@ -28,11 +30,12 @@ QStringList TMemo::Lines() const
     return toPlainText().split(QLatin1Char('\n'));
 }
 
-QString TMemo::Insertable(const QString& text)
+QString TMemo::Insertable(const QString& text, qsizetype room)
 {
+    const qsizetype most = std::clamp<qsizetype>(room, 0, MaxInsertedChars);
     QString out;
-    out.reserve(std::min(text.size(), MaxInsertedChars));
-    for (qsizetype i = 0; i < text.size() && out.size() < MaxInsertedChars; ++i) {
+    out.reserve(std::min(text.size(), most));
+    for (qsizetype i = 0; i < text.size() && out.size() < most; ++i) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('\r')) {
             // A lone CR or CR LF is one line break.
@@ -49,6 +52,40 @@ QString TMemo::Insertable(const QString& text)
         out.chop(1);
     }
     return out;
+}
+
+qsizetype TMemo::Room() const
+{
+    // The document counts the paragraph separator after its last line too.
+    const qsizetype kept = document()->characterCount() - 1 - textCursor().selectedText().size();
+    return std::max<qsizetype>(0, MaxTotalChars - kept);
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event)
+{
+    // Typed text (a held key repeats) stops at the limit; keys that edit or move, and the
+    // shortcuts, still work: a paste then takes what fits.
+    const QString typed = event->text();
+    const bool shortcut = (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
+    const bool types =
+        !shortcut && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                      std::any_of(typed.begin(), typed.end(),
+                                  [](QChar c) { return c.category() != QChar::Other_Control; }));
+    if (types && !isReadOnly() && Room() < std::max<qsizetype>(1, typed.size())) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TMemo::inputMethodEvent(QInputMethodEvent* event)
+{
+    // What an input method commits counts like typing.
+    if (!isReadOnly() && event->commitString().size() > Room()) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
 }
 
 void TMemo::mousePressEvent(QMouseEvent* event)
@@ -111,7 +148,7 @@ void TMemo::insertFromMimeData(const QMimeData* source)
     if (isReadOnly() || !canInsertFromMimeData(source)) {
         return;
     }
-    const QString text = Insertable(source->text());
+    const QString text = Insertable(source->text(), Room());
     if (!text.isEmpty()) {
         insertPlainText(text);
         ensureCursorVisible();

@@ -15,7 +15,10 @@ namespace vcl {
 // button (the X primary selection) and dropping. Whatever the other side offers, only plain text is
 // taken, with control characters other than line breaks and tabs removed, and at most
 // MaxInsertedChars of it at a time: the box holds a short note, and a selection of megabytes would
-// hold the window for seconds while it is laid out.
+// hold the window for seconds while it is laid out. Nor does the whole text ever grow past
+// MaxTotalChars, however often a child pastes or however long a key repeats: a paste takes what
+// still fits, typing stops at the limit, so every gesture is answered at once and memory stays
+// flat.
 class TMemo : public TControl<QPlainTextEdit> {
 public:
     explicit TMemo(QWidget* parent);
@@ -24,18 +27,23 @@ public:
     QStringList Lines() const;
 
     static constexpr qsizetype MaxInsertedChars = 65536;
-    // What the box takes of `text` from outside: see the class comment.
-    static QString Insertable(const QString& text);
+    static constexpr qsizetype MaxTotalChars = 262144;
+    // What the box takes of `text` from outside, `room` characters at most: see the class comment.
+    static QString Insertable(const QString& text, qsizetype room = MaxInsertedChars);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void PasteSelectionAt(QPoint pos);
+    // How many characters may still go in where the cursor is, its selection replaced.
+    qsizetype Room() const;
 };
 
 } // namespace vcl

@@ -43,6 +43,23 @@ QPoint clampTo(const QRect& area, QPoint p)
             std::clamp(p.y(), area.top(), area.bottom())};
 }
 
+// How much of a moved control stays inside its parent wherever the pointer takes it, a side:
+// enough for a child's finger to take it again (all of a smaller control).
+constexpr int ReachableSide = 8;
+
+// The place nearest `topLeft` for a control of `size` that leaves ReachableSide × ReachableSide
+// pixels of it (or all of a smaller side) inside `area`: held by its corner pixel, a control
+// could otherwise be dropped with one pixel in sight.
+QPoint keepReachable(const QRect& area, QSize size, QPoint topLeft)
+{
+    const int w = std::min(ReachableSide, size.width());
+    const int h = std::min(ReachableSide, size.height());
+    const int right = std::max(area.left(), area.right() + 1 - w);
+    const int bottom = std::max(area.top(), area.bottom() + 1 - h);
+    return {std::clamp(topLeft.x(), std::min(right, area.left() + w - size.width()), right),
+            std::clamp(topLeft.y(), std::min(bottom, area.top() + h - size.height()), bottom)};
+}
+
 // Moves the pointer to `at` in `window`'s client coordinates. X11 is told the window itself, so
 // the pointer lands right even where Qt's idea of the window's place is stale; Wayland moves no
 // pointer for a client, and is not asked (Qt would only warn).
@@ -127,6 +144,15 @@ protected:
             // The release is let through, so the widgets end their own press state.
             return false;
         }
+        case QEvent::WindowStateChange:
+        case QEvent::Hide:
+            // A window minimised or hidden mid-drag (a key of the window manager, another
+            // program) ends the drag where the control is: it must not follow a pointer the
+            // child no longer sees it under.
+            if (watched == topLevel() && (topLevel()->isMinimized() || !topLevel()->isVisible())) {
+                End();
+            }
+            return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
@@ -226,7 +252,9 @@ private:
                 }
             }
         }
-        m_control->move(pointer - m_grip);
+        const QRect area = m_control->parentWidget() ? m_control->parentWidget()->rect()
+                                                     : QRect(pointer - m_grip, m_control->size());
+        m_control->move(keepReachable(area, m_control->size(), pointer - m_grip));
     }
 
     QPointer<QWidget> m_control;

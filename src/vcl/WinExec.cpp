@@ -3,15 +3,18 @@
 #include "vcl/Application.h"
 
 #include <QSocketNotifier>
+#include <QVariant>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -28,8 +31,52 @@ namespace {
 // The starter passes the write end of a pipe; the new instance writes one byte to it when it is
 // ready. End of file before that byte means the new instance is gone.
 constexpr const char* PendingStartName = "vcl::PendingStart";
+// Set on an owner once a start of its has become ready: the new instance has taken over, and
+// input still queued for the old one (a child's fifth click) must start nothing more.
+constexpr const char* HandedOverProperty = "vcl_handedOver";
 
 int g_readyFd = -1;
+
+// The instance a start waits for, to be ended should this one be ended by a signal meanwhile;
+// 0 while none is pending.
+volatile sig_atomic_t g_pendingPid = 0;
+struct sigaction g_previous[3] = {};
+constexpr int EndingSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+
+// A terminal closed, a session logged out, kill(1): the pending instance goes first, then we end as
+// the signal means us to.
+void endPendingThenDie(int signal)
+{
+    if (const pid_t pid = g_pendingPid; pid > 0) {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void watchEndingSignals(pid_t pid)
+{
+    g_pendingPid = pid;
+    struct sigaction handler {};
+    handler.sa_handler = endPendingThenDie;
+    sigemptyset(&handler.sa_mask);
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
+        ::sigaction(EndingSignals[i], nullptr, &g_previous[i]);
+        // A signal we ignore (nohup) does not end us, so it ends nothing of ours either.
+        if (g_previous[i].sa_handler != SIG_IGN) {
+            ::sigaction(EndingSignals[i], &handler, nullptr);
+        }
+    }
+}
+
+void unwatchEndingSignals()
+{
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
+        ::sigaction(EndingSignals[i], &g_previous[i], nullptr);
+    }
+    g_pendingPid = 0;
+}
 
 std::string errnoText(int err)
 {
@@ -105,11 +152,13 @@ public:
           m_endFd(openProcessFd(pid)), m_done(std::move(done))
     {
         setObjectName(QLatin1String(PendingStartName));
+        watchEndingSignals(pid);
     }
 
     ~PendingStart() override
     {
         if (!m_decided) {
+            unwatchEndingSignals();
             endChild(m_pid); // the owner went while the instance was not ready: it goes too
         }
         closeFd(m_readyFd);
@@ -191,12 +240,17 @@ private:
             return;
         }
         m_decided = true;
+        unwatchEndingSignals();
         setObjectName({}); // no longer pending, although it is deleted only later
         // No notifier may fire again for descriptors about to close.
         for (auto* notifier : findChildren<QSocketNotifier*>()) {
             notifier->setEnabled(false);
         }
-        if (!outcome.ready()) {
+        if (outcome.ready()) {
+            if (QObject* owner = parent()) {
+                owner->setProperty(HandedOverProperty, true);
+            }
+        } else {
             endChild(m_pid);
         }
         deleteLater();
@@ -241,11 +295,21 @@ bool StartPending(const QObject& owner)
     return pendingStartOf(owner) != nullptr;
 }
 
+bool HandedOver(const QObject& owner)
+{
+    return owner.property(HandedOverProperty).toBool();
+}
+
+bool AwaitingOwnAnnouncement()
+{
+    return g_readyFd >= 0;
+}
+
 bool WinExec(const std::string& program, int /*showCommand*/, QObject& owner, TStartDone done,
              std::chrono::milliseconds patience)
 {
     using Result = StartOutcome::Result;
-    if (StartPending(owner)) {
+    if (StartPending(owner) || HandedOver(owner) || AwaitingOwnAnnouncement()) {
         return false;
     }
     auto fail = [&done](std::string why) {
@@ -327,6 +391,14 @@ void AdoptReadinessChannel(const std::string& variable)
     }
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     g_readyFd = fd;
+    // Until it is ready this instance lives only for its starter: should the starter end first (a
+    // signal, a crash), no window may come up beside or after nobody. The kernel ends us with it;
+    // a starter that went before we got here has left the pipe without a reader.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    pollfd starter{fd, POLLOUT, 0};
+    if (::poll(&starter, 1, 0) > 0 && (starter.revents & POLLERR) != 0) {
+        std::_Exit(1);
+    }
 }
 
 void AnnounceReadyForInput()
@@ -334,6 +406,8 @@ void AnnounceReadyForInput()
     if (g_readyFd < 0) {
         return;
     }
+    // From here on this instance is on its own, whether or not the starter still reads the byte.
+    ::prctl(PR_SET_PDEATHSIG, 0);
     // The starter may be gone already: a write to a pipe nobody reads must not kill us.
     struct sigaction ignore{};
     struct sigaction previous{};

@@ -31,8 +31,11 @@ using TStartDone = std::function<void(const StartOutcome&)>;
 //
 // The pending start belongs to `owner`: while one is pending, a further call for the same owner
 // starts nothing and returns false; if the owner goes first, a start that has not become ready by
-// then is ended with it. `done` runs at most once, never after the owner has gone. The show
-// command is accepted for the caller's sake; a new window is always shown normally.
+// then is ended with it. Nor does a call start anything once a start for `owner` has become ready
+// (the new instance has taken over), or while this instance has not yet said it is ready to its
+// own starter: however many clicks a child makes, one instance follows another. `done` runs at most
+// once, never after the owner has gone. The show command is accepted for the caller's sake; a new
+// window is always shown normally.
 //
 // The new instance is told where to say it is ready through the environment variable
 // Application->ReadyVariable().
@@ -43,11 +46,14 @@ bool WinExec(const std::string& program, int showCommand, QObject& owner, TStart
 bool StartPending(const QObject& owner);
 
 // Called once by a started instance when its window is on screen: tells the instance that started
-// it, if any, that it is ready. Safe to call when nobody waits.
+// it, if any, that it is ready, and from then on the instance outlives its starter. Safe to call
+// when nobody waits.
 void AnnounceReadyForInput();
 
 // Takes the readiness channel a starter handed down in the environment variable `variable`, so that
-// no later start of ours inherits it. Call early, before anything else may start a process.
+// no later start of ours inherits it. Call early, before anything else may start a process. Until
+// it announces that it is ready, an instance so started ends when its starter ends (however: a
+// signal, a crash), and one whose starter has already gone ends here.
 void AdoptReadinessChannel(const std::string& variable);
 
 } // namespace vcl

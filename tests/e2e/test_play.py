@@ -1,6 +1,7 @@
 """What a child does with the real program: strips picked up, dragged and sent home, the values, the
 frame, the instructions and tidying up, all with the real pointer, checked on screenshots."""
 
+import probes
 import scene
 from x11harness import is_dark, main, wait_until
 
@@ -59,6 +60,61 @@ class PlayTest(scene.ProgramTest):
         scene.settled(app, lambda s: scene.strips_not_home(s) + (
             [f"{s.count(on_table, red)} red pixels left on the table"] if s.count(on_table, red) else []),
             "the half to be home as a stub", name="play_half_home")
+
+    def test_strip_held_by_a_corner_pixel_stays_reachable_past_every_corner(self):
+        """A whole picked up by its outermost pixel and dragged far past a corner of the window: at least
+        8 x 8 pixels of it stay in that corner, where a child can take it again."""
+        app, _ = self.start()
+        width, height = scene.CLIENT_SIZE
+        green = scene.colour(WHOLE)
+        rect = self.pick_up_and_drop(app, WHOLE, (300, 200))
+        pinger = probes.Pinger(self.session.display)
+        self.addCleanup(pinger.close)
+        for (cx, cy) in ((-1, -1), (1, -1), (-1, 1), (1, 1)):
+            with self.subTest(corner=(cx, cy)):
+                # The pixel of the strip farthest from the corner it goes to.
+                grip = (rect[0] + (rect[2] - 1 if cx < 0 else 0), rect[1] + (rect[3] - 1 if cy < 0 else 0))
+                far = (width // 2 + cx * 3000, height // 2 + cy * 3000)
+                probes.gesture(self.session, app.client_origin(), ("move", *grip), ("down", 1),
+                               ("move", grip[0] + cx * 20, grip[1] + cy * 20), ("move", *far))
+                pinger.settle(app.window())
+                probes.gesture(self.session, app.client_origin(), ("up", 1))
+                corner = (0 if cx < 0 else width - 8, 0 if cy < 0 else height - 8, 8, 8)
+                # Its face fills the corner's 8 x 8 pixels but the row and column of its bevel.
+                scene.settled(app, lambda s, corner=corner: [] if s.count(corner, green) >= 49 else
+                              [f"{s.count(corner, green)} green pixels in the corner {corner}"],
+                              f"the whole to rest in the corner {(cx, cy)}", name=f"play_corner_{cx}_{cy}")
+                # Taken again there and brought back to the table, its top-left corner to (300, 200).
+                spot = (corner[0] + 4, corner[1] + 4)
+                resting = (8 - rect[2] if cx < 0 else width - 8, 8 - rect[3] if cy < 0 else height - 8)
+                app.drag(spot, (spot[0] + 300 - resting[0], spot[1] + 200 - resting[1]))
+                rect = strip_at(WHOLE, 300, 200, 360)
+                scene.settled(app, lambda s, r=rect: scene.strip_face_at(s, WHOLE, r), "the whole taken back",
+                              name=f"play_corner_back_{cx}_{cy}")
+
+    def test_minimising_the_window_mid_drag_ends_the_drag(self):
+        """Minimised by the window manager while a strip is dragged, the window lets it go where it is:
+        shown again, it no longer follows the pointer."""
+        app, _ = self.start()
+        home = scene.home_rect(HALF)
+        grip = scene.centre(home)
+        app.press(*grip)
+        app.move(400, 300)
+        pinger = probes.Pinger(self.session.display)
+        self.addCleanup(pinger.close)
+        pinger.settle(app.window())
+        wid = app.window()
+        self.session.run("xdotool", "windowminimize", "--sync", str(wid))
+        app_origin = app.client_origin()
+        probes.gesture(self.session, app_origin, ("move", 700, 450), ("up", 1))
+        self.session.run("xdotool", "windowactivate", "--sync", str(wid), check=False)
+        wait_until(lambda: wid in self.session.visible_windows("^Teilomat$"), 10, "the window to show again")
+        # The pointer crosses the window with no button held: the strip stays.
+        probes.gesture(self.session, app.client_origin(), ("move", 800, 100), ("move", 820, 120))
+        pinger.settle(wid)
+        where = strip_at(HALF, 400 - grip[0] + home[0], 300 - grip[1] + home[1], 180)
+        scene.settled(app, lambda s: scene.strip_face_at(s, HALF, where), "the half to stay where it was minimised",
+                      name="play_minimised_mid_drag")
 
     def test_values_button_labels_every_strip_and_takes_them_off_again(self):
         app, shot = self.start()

@@ -6,6 +6,7 @@ tidy-up succeeds. A new instance that is slow (held 8 s on purpose) is waited fo
 working and is started only once; one that never becomes ready ends when the old window is closed."""
 
 import os
+import re
 import shutil
 import signal
 import stat
@@ -194,6 +195,127 @@ class RestartTest(scene.ProgramTest):
         scene.settled(new, first_look_problems, "the new window's first state", timeout=20)
         self.assertEqual(self.strangers(new.pid), {})
 
+    # -- storms
+
+    def one_program_left(self, exe, timeout, or_none=False):
+        """Waits until exactly one process of exe runs, with its window shown and answering, and stays the
+        only one once it has handled all its input; returns (pid, wid), or (None, count) on timeout. With
+        or_none, no process left at all is an answer too: (0, None)."""
+        def single():
+            pids = self.program_pids(exe)
+            if or_none and not pids:
+                return 0, None
+            if len(pids) != 1:
+                return None
+            windows = [w for w in self.session.visible_windows("^Teilomat$") if self.session.window_pid(w) == pids[0]]
+            if len(windows) != 1:
+                return None
+            try:
+                self.pinger.settle(windows[0], timeout=2)
+            except AssertionError:
+                return None
+            # Whatever it made of the storm has happened by now: nothing new may have started.
+            return (pids[0], windows[0]) if self.program_pids(exe) == pids else None
+
+        try:
+            return wait_until(single, timeout, "one program left")
+        except AssertionError:
+            return None, len(self.program_pids(exe))
+
+    def test_click_storms_on_tidy_up_leave_exactly_one_program(self):
+        """Rows of clicks on "aufräumen" at every pace, each on whatever instance the row before left:
+        however the clicks fall on old, pending and new instances, each row ends with one program and one
+        window. TEILOMAT_STORM_ROUNDS repeats the table (default 3)."""
+        exe = program()
+        rounds = int(os.environ.get("TEILOMAT_STORM_ROUNDS", "3"))
+        app = self.start_file(exe)
+        self.settle(app)
+        wid, pid = app.window(), app.pid
+        counts = {}
+        started = time.monotonic()
+        for round_ in range(rounds):
+            for clicks in (1, 2, 3, 5, 10, 50):
+                for delay in (0, 10, 20, 30, 50, 100, 150):
+                    x, y = self.origin_of(wid)
+                    row_started = time.monotonic()
+                    self.session.run("xdotool", "mousemove", str(x + TIDY_UP[0]), str(y + TIDY_UP[1]),
+                                     "click", "--repeat", str(clicks), "--delay", str(delay), "1", timeout=60)
+                    left, found = self.one_program_left(exe, timeout=20)
+                    if os.environ.get("TEILOMAT_STORM_VERBOSE"):
+                        print(f"storm {clicks} x {delay} ms: {1 if left else found} programs, "
+                              f"{time.monotonic() - row_started:.1f} s", flush=True)
+                    if left is None:
+                        counts[(clicks, delay, round_)] = found
+                        # Start the next row from one program again.
+                        for stray in self.program_pids(exe):
+                            os.kill(stray, signal.SIGKILL)
+                        wait_until(lambda: not self.program_pids(exe), 10, "the leftovers to end")
+                        app = self.start_file(exe)
+                        self.settle(app)
+                        wid, pid = app.window(), app.pid
+                    else:
+                        # Every row restarts the program at least once. (A window's id says nothing
+                        # here: an instance may get the X client slot, and so the ids, of one gone.)
+                        counts[(clicks, delay, round_)] = 1 if left != pid else "no restart"
+                        wid, pid = found, left
+                        self.addCleanup(lambda pid=pid: os.kill(pid, signal.SIGKILL)
+                                        if pid in self.program_pids(exe) else None)
+        took = time.monotonic() - started
+        wrong = {row: n for row, n in counts.items() if n != 1}
+        print(f"\nrestart: click storm table x{rounds} took {took:.0f} s; rows not ending with one program "
+              f"(clicks, delay ms, round): programs left {wrong}", flush=True)
+        self.assertEqual(wrong, {})
+        self.assertEqual(self.strangers(*self.program_pids(exe)), {})
+
+    def test_space_bar_on_focused_tidy_up_leaves_one_program_at_most(self):
+        """The space bar held on a focused "aufräumen", the key repeating, until the new window is there
+        (and has the focus, with the key still down): one program follows the first. Then hammered."""
+        exe = program()
+        app = self.start_file(exe)
+        self.settle(app)
+        app.activate()
+        app.key("Tab", "Tab")  # from "Ende" over "Werte" to "aufräumen"
+        self.settle(app)
+        self.session.run("xdotool", "keydown", "space")
+        try:
+            wait_until(lambda: any(pid != app.pid and self.session.window_pid(w) == pid
+                                   for pid in self.program_pids(exe)
+                                   for w in self.session.visible_windows("^Teilomat$")),
+                       20, "a new window while the space bar is held")
+            self.assertEqual(app.exit_code(timeout=20), 0, app.output())
+        finally:
+            self.session.run("xdotool", "keyup", "space")
+        left, found = self.one_program_left(exe, timeout=20)
+        self.assertIsNotNone(left, f"{found} programs left")
+        self.addCleanup(lambda: os.kill(left, signal.SIGKILL) if left in self.program_pids(exe) else None)
+
+        # Space hammered on it: a row of presses is a row of clicks. Presses that come once the new window
+        # has the focus reach its "Ende", which has the focus there by design, and end it; so a row may end
+        # with no program, but never with more than one.
+        app = self.session.adopt(left)
+        app.use_window(found)
+        for presses, delay in ((2, 30), (3, 30), (2, 50), (3, 50), (5, 20)):
+            with self.subTest(presses=presses, delay=delay):
+                app.activate()
+                app.key("Tab", "Tab")
+                self.settle(app)
+                self.session.run("xdotool", "key", "--repeat", str(presses), "--delay", str(delay), "space")
+                left, found = self.one_program_left(exe, timeout=20, or_none=True)
+                self.assertIsNotNone(left, f"{found} programs left")
+                if left == 0:
+                    app = self.start_file(exe)
+                    self.settle(app)
+                    continue
+                self.assertNotEqual(left, app.pid, "the space bar did not restart the program")
+                self.addCleanup(lambda pid=left: os.kill(pid, signal.SIGKILL) if pid in self.program_pids(exe) else None)
+                app = self.session.adopt(left)
+                app.use_window(found)
+
+    def origin_of(self, wid):
+        out = self.session.run("xwininfo", "-id", str(wid))
+        return (int(re.search(r"Absolute upper-left X:\s+(-?\d+)", out).group(1)),
+                int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", out).group(1)))
+
     # -- slow starts
 
     def start_held(self, hold):
@@ -242,6 +364,45 @@ class RestartTest(scene.ProgramTest):
         self.assertEqual(self.program_pids(program()), [new.pid])
         print(f"\nrestart: the old window answered {frozen * 1000:.0f} ms after the click while the new "
               "instance was held", flush=True)
+
+    def test_signal_to_the_old_program_during_a_slow_start_leaves_nothing(self):
+        """Ended by a signal (or killed outright) while the new instance is held 8 s, the old program leaves
+        no instance behind: no window comes up later, no process is left."""
+        exe = program()
+        for name in ("SIGTERM", "SIGINT", "SIGHUP", "SIGKILL"):
+            with self.subTest(name):
+                if signal.getsignal(getattr(signal, name)) is signal.SIG_IGN:
+                    # Started with it ignored (a shell's background job), the program ignores it too.
+                    self.skipTest(f"{name} is ignored where the test runs")
+                app, _ = self.start_held("8")
+                probes.gesture(self.session, self.origin(app), ("move", *TIDY_UP), ("click", 1))
+                wait_until(lambda: len(self.program_pids(exe)) == 2, 10, "the held new instance to start")
+                os.kill(app.pid, getattr(signal, name))
+                self.assertNotEqual(app.exit_code(timeout=15), 0)
+                seen = []
+
+                def gone():
+                    seen.extend(w for w in self.session.visible_windows("^Teilomat$") if w not in seen)
+                    return not self.program_pids(exe)
+
+                wait_until(gone, 30, "the held instance to end with its starter")
+                self.assertEqual(seen, [], "a window came up after its starter had gone")
+
+    def test_restart_from_a_folder_named_in_latin1(self):
+        """The program file in a folder whose name is no UTF-8 (an old school server's Latin-1 names), with
+        spaces and quotes too: "aufräumen" starts it by its bytes."""
+        root = tempfile.mkdtemp(prefix="teilomat-latin1-")
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        folder = os.path.join(os.fsencode(root), "Br\xfcche und 'Gr\xf6\xdfen'".encode("latin-1"))
+        os.mkdir(folder)
+        copy = os.path.join(folder, b"teilomat")
+        shutil.copy2(program(), copy)
+        app = self.start_file(os.fsdecode(copy))
+        self.settle(app)
+        new = self.tidy_up(app)
+        self.assertEqual(os.readlink(f"/proc/{new.pid}/exe".encode()), copy)
+        scene.settled(new, first_look_problems, "the new window's first state", timeout=20)
+        self.assertEqual(self.program_pids(os.fsdecode(copy)), [new.pid])
 
     def test_new_instance_that_never_comes_up_ends_with_the_old_window(self):
         app, _ = self.start_held("never")

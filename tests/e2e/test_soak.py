@@ -27,7 +27,7 @@ import tempfile
 
 import probes
 import scene
-from x11harness import Image, _end_pid, is_dark, main, wait_until
+from x11harness import Image, _end_pid, is_dark, main, program, wait_until
 
 GESTURES = 300
 CHECK_EVERY = 10
@@ -44,6 +44,9 @@ WHEEL = {4: "up", 5: "down", 6: "left", 7: "right"}
 BACKGROUND = (255, 255, 255)  # the window's own colour where no picture covers it
 # Pictures at the design size: table top, wall (both stretch), shelf.
 TABLE_TOP = (0, -4, 937, 569)
+INSTRUCTIONS_SIZE = (400, 520)
+REACHABLE = 8  # pixels a side of a moved control that stay in the window
+TIDY_UP_EVERY = 60  # gestures between restarts ("aufräumen"), on average
 WALL = (848, 0, 449, 569)
 SHELF = (952, 275, 324, 281)
 # xdotool key names and how they are shown in the record.
@@ -89,6 +92,16 @@ class Window:
     def held(self, p):
         """Where the program holds the pointer while it moves something: inside the client area."""
         return (min(max(p[0], 0), self.width - 1), min(max(p[1], 0), self.height - 1))
+
+    def reachable(self, x, y, w, h):
+        """Where a moved control of w x h at (x, y) comes to rest: at least REACHABLE pixels a side of it
+        (all of a shorter side) stay inside the client area, however it was held."""
+        def axis(pos, size, room):
+            keep = min(REACHABLE, size)
+            high = max(0, room - keep)
+            return min(max(pos, min(high, keep - size)), high)
+
+        return axis(x, w, self.width), axis(y, h, self.height)
 
     def outer(self):
         left, right, top, bottom = self.frame
@@ -154,7 +167,8 @@ class Window:
             if button == 1:
                 self.raise_(name)
                 end = self.held(release)
-                self.instructions = [self.instructions[0] + end[0] - p[0], self.instructions[1] + end[1] - p[1]]
+                self.instructions = list(self.reachable(self.instructions[0] + end[0] - p[0],
+                                                        self.instructions[1] + end[1] - p[1], *INSTRUCTIONS_SIZE))
         elif name is not None:
             number = int(name[5:])
             strip = self.strips[number]
@@ -162,8 +176,7 @@ class Window:
                 strip[2] = scene.expanded_width(number)
                 self.raise_(name)
                 end = self.held(release)
-                strip[0] += end[0] - p[0]
-                strip[1] += end[1] - p[1]
+                strip[:2] = self.reachable(strip[0] + end[0] - p[0], strip[1] + end[1] - p[1], *strip[2:])
             elif button == 3:
                 strip[:3] = [scene.STRIPS[number][1], scene.STRIPS[number][2], scene.STUB_WIDTH]
         for q in path:
@@ -787,6 +800,7 @@ class SoakTest(scene.ProgramTest):
 
     def test_random_play(self):
         self.app, _ = self.start()
+        self.app_exe = program()
         self.wid = self.app.window()
         self.app.activate()
         self.geometry = self.app.client_geometry()
@@ -801,6 +815,9 @@ class SoakTest(scene.ProgramTest):
             self.assertLess(tries, self.gestures * 10, "too many gestures were left out")
             if self.selections and made % 40 == 39:
                 self.offer()
+            if self.dice.randrange(TIDY_UP_EVERY) == 0 and self.tidy_up(made + 1):
+                made += 1
+                continue
             gesture = self.one_gesture()
             if gesture is None:
                 continue
@@ -838,6 +855,39 @@ class SoakTest(scene.ProgramTest):
         self.compare()
         probes.gesture(self.session, self.origin, ("move", *spot), ("click", 1))
         self.assertEqual(self.app.exit_code(timeout=15), 0, self.app.output())
+
+    def program_pids(self):
+        exe = os.path.realpath(self.app_exe)
+        return sorted(pid for pid, (_, path, _) in probes.processes_on(self.session.display).items()
+                      if path and path.removesuffix(" (deleted)") == exe)
+
+    def tidy_up(self, number):
+        """Clicks "aufräumen" once or twice where it is uncovered: exactly one program must follow, a
+        window in its first state, which play goes on with. False where the button is covered."""
+        rect = self.window.rect("Button3")
+        p = (rect[0] + rect[2] // 2, rect[1] + rect[3] // 2)
+        if self.window.topmost(p) != "Button3":
+            return False
+        clicks = self.dice.choice([1, 1, 2])
+        self.recent.append(f"{number}: {clicks} click(s) on aufräumen at {p}")
+        self.count("tidy-up")
+        probes.gesture(self.session, self.origin, ("move", *p), *[("click", 1)] * clicks)
+        old = self.app
+        self.app = scene.await_new_instance(self, old)
+        try:
+            wait_until(lambda: self.program_pids() == [self.app.pid], 20, "exactly one program after the restart")
+        except AssertionError:
+            self.fail_with(f"programs running after the restart: {self.program_pids()}, "
+                           f"the new window's is {self.app.pid}", self.app.screenshot())
+        self.wid = self.app.window()
+        self.app.activate()
+        self.geometry = self.app.client_geometry()
+        self.origin = self.geometry[:2]
+        self.window = Window(self.geometry[2:], self.app.frame_extents())
+        self.menu_possible = False
+        self.alive()
+        self.compare()
+        return True
 
     def drag_away_instructions(self):
         p = self.point_on("Panel29", 1)

@@ -1,7 +1,8 @@
 """The program starts into its window as a person sees it, and every way of ending it ends it cleanly."""
 
+import probes
 import scene
-from x11harness import ROOT_COLOUR, main, wait_until
+from x11harness import ROOT_COLOUR, main, program, wait_until
 
 
 class StartupTest(scene.ProgramTest):
@@ -48,6 +49,43 @@ class StartupTest(scene.ProgramTest):
                 app, _ = self.start()
                 how(app)
                 self.assertEqual(app.exit_code(timeout=15), 0, app.output())
+
+    def test_start_up_errors_end_with_one_line(self):
+        """Where Qt would abort or crash (a screen the display lacks, a platform nobody installed) the
+        program says why in one line and exits with 1; a scale factor that is no positive number is set
+        aside with a line, and the window comes up all the same."""
+        display = self.session.display
+        refused = (
+            ("a screen the display lacks", {"DISPLAY": f"{display}.1"}, "no such screen"),
+            ("the screen named through xcb", {"DISPLAY": f"{display}.3", "QT_QPA_PLATFORM": "xcb"}, "no such screen"),
+            ("an unknown platform", {"QT_QPA_PLATFORM": "nosuchplatform"}, "does not know the platform"),
+            ("unknown platforms in a list", {"QT_QPA_PLATFORM": "nosuch;alsonot"}, "does not know the platform"),
+        )
+        for name, env, says in refused:
+            with self.subTest(name):
+                app = self.session.start(program(), env=env)
+                self.addCleanup(app.end)
+                self.assertEqual(app.exit_code(timeout=15), 1, app.output())
+                lines = app.output().strip().splitlines()
+                self.assertEqual(len(lines), 1, app.output())
+                self.assertIn(says, lines[0])
+        for factor in ("-1", "0", "zwei", "nan"):
+            with self.subTest(scale_factor=factor):
+                app, _ = scene.start_program(self.session, program(), env={"QT_SCALE_FACTOR": factor})
+                self.addCleanup(app.end)
+                self.assertEqual(app.client_geometry()[2:], scene.CLIENT_SIZE)
+                self.assertIn("ignores QT_SCALE_FACTOR", app.output())
+                app.click(*scene.button_centre("Ende"))
+                self.assertEqual(app.exit_code(timeout=15), 0, app.output())
+
+    def test_window_destroyed_by_another_client_ends_the_program(self):
+        app, _ = self.start()
+        self.session.run("xdotool", "windowclose", str(app.window()))
+        self.assertEqual(app.exit_code(timeout=15), 1, app.output())
+        self.assertIn("destroyed by another program", app.output())
+        wait_until(lambda: not probes.processes_on(self.session.display).keys() - {
+            pid for pid, info in probes.processes_on(self.session.display).items() if info[0] == "openbox"},
+            10, "nothing of the program to be left")
 
 
 if __name__ == "__main__":

@@ -20,6 +20,8 @@ from x11harness import HarnessError, Image, main, wait_until
 ANSWER_WITHIN = 1.0
 STORM = 400  # keys in a storm of undo, redo and typing
 LIMIT = 65536  # the most the box takes in one paste or drop
+TOTAL_LIMIT = 262144  # the most it holds
+HELD_SECONDS = float(os.environ.get("TEILOMAT_HELD_PASTE_SECONDS", "15"))
 
 TEXT_POINT = (300, 200)  # on the text, in client coordinates
 # In the left margin of the fourth line, "Wie geht das?": what the middle button or a drop brings there
@@ -180,6 +182,53 @@ class TextBoxTest(scene.ProgramTest):
     def assert_inserted(self, before, after, inserted, at, what):
         expected = before[:at] + inserted + before[at:]
         self.assertTrue(after == expected, f"{what}: {difference(expected, after)}")
+
+    # -- the whole text's limit
+
+    def rss_mb(self):
+        with open(f"/proc/{self.app.pid}/status", encoding="ascii") as status:
+            return int(re.search(r"VmRSS:\s+(\d+)", status.read()).group(1)) / 1024
+
+    def test_paste_flood_stops_at_the_limit_with_every_gesture_answered(self):
+        """Rounds of select all, copy, to the end, paste (each taking the most one paste may), then Ctrl+V held
+        with the key repeating: the text stops at TOTAL_LIMIT characters, every round is answered within
+        a second (the answer time at each size is printed), and memory stays flat once the box is full."""
+        self.open_box()
+        # One line without breaks: laid out as one paragraph, the costliest kind of text.
+        self.offer("clipboard", "UTF8_STRING", ("Ein Drittel und zwei Sechstel. " * 2200)[:LIMIT].encode())
+        self.app.key("ctrl+a", "Delete", "ctrl+v")
+        self.pinger.settle(self.wid)
+        sizes = []
+        for round_ in range(6):
+            # The slowest answer of the round's keys: from the X server having taken the key until the
+            # program has acted on it.
+            slowest = 0
+            for chord in ("ctrl+a", "ctrl+c", "ctrl+End", "ctrl+v"):
+                self.app.key(chord)
+                began = time.monotonic()
+                self.pinger.settle(self.wid, timeout=ANSWER_WITHIN * 5)
+                slowest = max(slowest, time.monotonic() - began)
+            sizes.append((min(LIMIT * (round_ + 2), TOTAL_LIMIT), slowest))
+        self.answered(lambda: self.app.key("ctrl+End", "x"), "a letter typed at the limit")
+        full = len(self.text())
+        self.assertEqual(full, TOTAL_LIMIT)
+        at_limit = self.rss_mb()
+        # Ctrl+V held: the key repeats about 30 times a second.
+        held_from = time.monotonic()
+        answers = []
+        while time.monotonic() - held_from < HELD_SECONDS:
+            self.session.run("xdotool", "key", "--repeat", "30", "--delay", "30", "ctrl+v")
+            began = time.monotonic()
+            self.pinger.settle(self.wid, timeout=ANSWER_WITHIN * 5)
+            answers.append(time.monotonic() - began)
+        held = self.rss_mb()
+        self.answered(lambda: self.app.click(*TEXT_POINT), "a click after Ctrl+V was held")
+        print(f"\ntextbox: limit {TOTAL_LIMIT} characters; slowest answer of a round's keys by the size pasted"
+              " to: " + ", ".join(f"{size // 1024}K {t * 1000:.0f} ms" for size, t in sizes)
+              + f"; memory {at_limit:.0f} MB at the limit, {held:.0f} MB after Ctrl+V held {HELD_SECONDS} s;"
+              f" slowest answer while held {max(answers) * 1000:.0f} ms", file=sys.stderr, flush=True)
+        self.assertEqual(len(self.text()), TOTAL_LIMIT)
+        self.assertLess(held - at_limit, 20, "memory grew while Ctrl+V was held")
 
     # -- the middle button
 

@@ -3,11 +3,12 @@ program listens with Qt's TUIO plugin and a TUIO touch surface (tuio.py) sends t
 drags a strip as the left button does and, held still, sends it home; several fingers drag several strips at
 once, each its own, and one finger's hold sends its strip home while another drags; checked on screenshots."""
 
+import socket
 import time
 
 import scene
 from tuio import TouchSurface, free_udp_port
-from x11harness import XSession, main, program
+from x11harness import XSession, main, program, wait_until
 
 HALF = 5  # the red stub at the bottom left of the halves' stack
 WHOLE = 1
@@ -277,6 +278,38 @@ class TouchTest(scene.ProgramTest):
         shot = scene.settled(app, lambda s: scene.strip_face_at(s, HALF, strip_at(HALF, *target, 180)),
                              "the next finger to drag the half on", name="touch_tracker_back")
         self.assertEqual(scene.strips_not_home(shot, [s for s in scene.STRIPS if s != HALF]), [])
+
+    def test_touch_survives_restarts(self):
+        """Each new instance takes the TUIO port over from the one that started it: after two restarts in a
+        row a finger still drags a strip."""
+        app, surface = self.start_touch()
+        port = surface._target[1]
+        for round_ in range(2):
+            app.click(*scene.button_centre("aufräumen"))
+            app = scene.await_new_instance(self, app)
+            wait_until(lambda: udp_port_taken(port), 15, "the new instance to listen for touch")
+            app.activate()
+            app.move(1280, 10)
+            home = scene.home_rect(HALF + round_)
+            grip = scene.centre(home)
+            target = (200 + 200 * round_, 150)
+            end = (target[0] + grip[0] - home[0], target[1] + grip[1] - home[1])
+            finger = surface.down(*grip)
+            self.slide(surface, finger, grip, end)
+            surface.up(finger)
+            on_table = strip_at(HALF + round_, *target, 180)
+            scene.settled(app, lambda s, strip=HALF + round_, rect=on_table: scene.strip_face_at(s, strip, rect),
+                          f"a finger to drag a half after restart {round_ + 1}", name=f"touch_after_restart_{round_ + 1}")
+
+
+def udp_port_taken(port):
+    """Whether some process listens on UDP port (as Qt's TUIO plugin does, on every address)."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        try:
+            probe.bind(("0.0.0.0", port))
+        except OSError:
+            return True
+    return False
 
 
 if __name__ == "__main__":

@@ -327,6 +327,83 @@ private slots:
         QCOMPARE(spot, QPoint(0, form->height() - 1));
     }
 
+    // However a strip is held, even by its outermost pixel, and wherever past a corner it is
+    // dragged, enough of it stays in the window to take it again.
+    void dragPastACornerLeavesTheStripReachable_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QPoint>("corner"); // -1, 0 or 1 for each axis: past which corner
+        QTest::addColumn<QPoint>("grip");   // 0 or 1 for each axis: which corner pixel is held
+        const QList<std::pair<const char*, QPoint>> corners = {{"top left", {-1, -1}},
+                                                               {"top right", {1, -1}},
+                                                               {"bottom left", {-1, 1}},
+                                                               {"bottom right", {1, 1}}};
+        for (const auto& [cornerName, corner] : corners) {
+            for (const auto& [gripName, grip] : corners) {
+                const QPoint held((grip.x() + 1) / 2, (grip.y() + 1) / 2);
+                QTest::addRow("whole past %s, held at its %s", cornerName, gripName)
+                    << 1 << corner << held;
+            }
+        }
+        QTest::newRow("quarter past top left, held at its bottom right")
+            << 19 << QPoint(-1, -1) << QPoint(1, 1);
+    }
+
+    void dragPastACornerLeavesTheStripReachable()
+    {
+        QFETCH(int, number);
+        QFETCH(QPoint, corner);
+        QFETCH(QPoint, grip);
+        vcl::TPanel* s = strip(number);
+        // Picked up first, so that it has its full length when held by a corner pixel.
+        drag(s, {5, 5}, {QPoint(500, 300)});
+        const QPoint pressAt(grip.x() * (s->width() - 1), grip.y() * (s->height() - 1));
+        const QPoint far(500 + corner.x() * 3000, 300 + corner.y() * 3000);
+        drag(s, pressAt, {s->pos() + pressAt + QPoint(1, 1), far});
+        const QRect inside = s->geometry() & form->rect();
+        QVERIFY2(inside.width() >= std::min(8, s->width()) &&
+                     inside.height() >= std::min(8, s->height()),
+                 qPrintable(QStringLiteral("only %1 x %2 px of the strip in the window")
+                                .arg(inside.width())
+                                .arg(inside.height())));
+        // And it can be taken there again.
+        const QPoint spot = inside.center();
+        QCOMPARE(topmostAt(spot), s);
+    }
+
+    // Minimised or hidden mid-drag, the window lets the strip go where it is: it must not follow a
+    // pointer the child no longer sees it under.
+    void hidingTheWindowEndsADrag_data()
+    {
+        QTest::addColumn<bool>("minimise");
+        QTest::newRow("minimised") << true;
+        QTest::newRow("hidden") << false;
+    }
+
+    void hidingTheWindowEndsADrag()
+    {
+        QFETCH(bool, minimise);
+        vcl::TPanel* s = strip(5);
+        const QPoint pressAt(10, 10);
+        const QPoint start = s->pos();
+        const QPoint from = start + pressAt;
+        QPoint whenHidden;
+        QTimer::singleShot(0, form, [&] {
+            QTest::mouseMove(form, QPoint(300, 200));
+            whenHidden = s->pos();
+            if (minimise) {
+                form->showMinimized();
+            } else {
+                form->hide();
+            }
+            QTest::mouseMove(form, QPoint(600, 400));
+            QTest::mouseRelease(form, Qt::LeftButton, {}, QPoint(600, 400));
+        });
+        QTest::mousePress(s, Qt::LeftButton, {}, pressAt);
+        QCOMPARE(whenHidden, start + QPoint(300, 200) - from); // it followed until then
+        QCOMPARE(s->pos(), whenHidden);
+    }
+
     void glideShowsEveryHop_data()
     {
         QTest::addColumn<int>("number");
@@ -604,6 +681,37 @@ private slots:
         QCOMPARE(added(), inserted.size());
         QVERIFY(memo->toPlainText().contains(inserted));
         QCOMPARE(form->Panel29->geometry(), QRect(128, 20, 400, 520));
+    }
+
+    // The whole text never grows past its limit: a paste takes what still fits, typing stops, and
+    // what is deleted or replaced makes room again.
+    void textBoxStopsAtItsTotalLimit()
+    {
+        QTest::mouseClick(form->Button5, Qt::LeftButton);
+        vcl::TMemo* memo = form->Memo1;
+        constexpr qsizetype Limit = vcl::TMemo::MaxTotalChars;
+        memo->setPlainText(QString(Limit - 10, QLatin1Char('a')));
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::End);
+        QApplication::clipboard()->setText(QString(100, QLatin1Char('b')));
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(memo->toPlainText().size(), Limit);
+        QVERIFY(memo->toPlainText().endsWith(QString(10, QLatin1Char('b'))));
+        // Full: neither a paste, a typed letter nor Enter adds anything.
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClicks(memo, QStringLiteral("xyz"));
+        QTest::keyClick(memo, Qt::Key_Return);
+        QCOMPARE(memo->toPlainText().size(), Limit);
+        // Deleting makes room for as much as was deleted.
+        QTest::keyClick(memo, Qt::Key_Backspace);
+        QTest::keyClick(memo, Qt::Key_Backspace);
+        QTest::keyClicks(memo, QStringLiteral("xyz"));
+        QCOMPARE(memo->toPlainText().size(), Limit);
+        QVERIFY(memo->toPlainText().endsWith(QStringLiteral("xy")));
+        // A selection replaced counts as room.
+        QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(memo->toPlainText(), QString(100, QLatin1Char('b')));
     }
 
     // Children double-click out of habit: every press of a double or triple click moves the panel
