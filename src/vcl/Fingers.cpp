@@ -13,32 +13,9 @@
 
 namespace vcl::detail {
 
-namespace {
-
-// What of a dragged control always stays inside the window, a side (all of a smaller control).
-constexpr int KeptInside = 8;
-
-QPoint clampTo(const QRect& area, QPoint p)
-{
-    return {std::clamp(p.x(), area.left(), area.right()),
-            std::clamp(p.y(), area.top(), area.bottom())};
-}
-
-} // namespace
-
 bool IsFinger(const QPointingDevice* device)
 {
     return device && device->type() == QInputDevice::DeviceType::TouchScreen;
-}
-
-QPoint DragLimit(const QRect& area, QSize control, QPoint grip, QPoint pointer)
-{
-    const QPoint topLeft = clampTo(area, pointer) - grip;
-    const int keptX = std::min(KeptInside, control.width());
-    const int keptY = std::min(KeptInside, control.height());
-    return {
-        std::clamp(topLeft.x(), area.left() + keptX - control.width(), area.right() + 1 - keptX),
-        std::clamp(topLeft.y(), area.top() + keptY - control.height(), area.bottom() + 1 - keptY)};
 }
 
 Fingers::Fingers(TForm& window) : m_window(window) {}
@@ -240,7 +217,7 @@ bool Fingers::Drag(QWidget& control)
     Finger& finger = it->second;
     QWidget* parent = control.parentWidget();
     const QPoint pointer = parent ? parent->mapFrom(&m_window, finger.at) : finger.at;
-    finger.grip = clampTo(QRect(QPoint(0, 0), control.size()), pointer - control.pos());
+    finger.grip = ClampTo(QRect(QPoint(0, 0), control.size()), pointer - control.pos());
     finger.dragged = &control;
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vcl/DragLimit.h"
+
 #include <QEvent>
 #include <QObject>
 #include <QPoint>
@@ -23,12 +25,6 @@ namespace vcl::detail {
 
 // Whether `device` is a touch screen: its contacts reach the controls through Fingers alone.
 bool IsFinger(const QPointingDevice* device);
-
-// Where a control dragged by a contact at `pointer` (in the parent's client coordinates) goes,
-// gripped at `grip` (its own coordinates): the point that follows the contact never leaves
-// `area`, the parent's client area, and of the control at least 8 × 8 pixels (all of a smaller
-// one) stay inside it, so that it can always be seen and pressed again.
-QPoint DragLimit(const QRect& area, QSize control, QPoint grip, QPoint pointer);
 
 // Every finger on a touch screen at once, each on its own. A finger does on a control what the
 // left button does: its press, moves and lift reach the control it pressed as mouse events of

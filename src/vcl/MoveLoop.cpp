@@ -37,29 +37,6 @@ namespace vcl {
 
 namespace {
 
-QPoint clampTo(const QRect& area, QPoint p)
-{
-    return {std::clamp(p.x(), area.left(), area.right()),
-            std::clamp(p.y(), area.top(), area.bottom())};
-}
-
-// How much of a moved control stays inside its parent wherever the pointer takes it, a side:
-// enough for a child's finger to take it again (all of a smaller control).
-constexpr int ReachableSide = 8;
-
-// The place nearest `topLeft` for a control of `size` that leaves ReachableSide × ReachableSide
-// pixels of it (or all of a smaller side) inside `area`: held by its corner pixel, a control
-// could otherwise be dropped with one pixel in sight.
-QPoint keepReachable(const QRect& area, QSize size, QPoint topLeft)
-{
-    const int w = std::min(ReachableSide, size.width());
-    const int h = std::min(ReachableSide, size.height());
-    const int right = std::max(area.left(), area.right() + 1 - w);
-    const int bottom = std::max(area.top(), area.bottom() + 1 - h);
-    return {std::clamp(topLeft.x(), std::min(right, area.left() + w - size.width()), right),
-            std::clamp(topLeft.y(), std::min(bottom, area.top() + h - size.height()), bottom)};
-}
-
 // Moves the pointer to `at` in `window`'s client coordinates. X11 is told the window itself, so
 // the pointer lands right even where Qt's idea of the window's place is stale; Wayland moves no
 // pointer for a client, and is not asked (Qt would only warn).
@@ -90,8 +67,8 @@ public:
     // reached the control through another button held since a press on it: the control then
     // takes its own nearest point as the grip, so that it stays under the held pointer.
     explicit MoveLoop(QWidget& control)
-        : m_control(&control),
-          m_grip(clampTo(QRect(QPoint(0, 0), control.size()), pressInParent() - control.pos())),
+        : m_control(&control), m_grip(detail::ClampTo(QRect(QPoint(0, 0), control.size()),
+                                                      pressInParent() - control.pos())),
           m_contact(pressingContact())
     {}
 
@@ -243,7 +220,7 @@ private:
             return;
         }
         if (QWidget* parent = m_control->parentWidget()) {
-            const QPoint held = clampTo(parent->rect(), pointer);
+            const QPoint held = detail::ClampTo(parent->rect(), pointer);
             if (held != pointer) {
                 pointer = held;
                 if (!m_contact) {
@@ -254,7 +231,7 @@ private:
         }
         const QRect area = m_control->parentWidget() ? m_control->parentWidget()->rect()
                                                      : QRect(pointer - m_grip, m_control->size());
-        m_control->move(keepReachable(area, m_control->size(), pointer - m_grip));
+        m_control->move(detail::DragLimit(area, m_control->size(), m_grip, pointer));
     }
 
     QPointer<QWidget> m_control;

@@ -58,7 +58,7 @@ void endPendingThenDie(int signal)
 void watchEndingSignals(pid_t pid)
 {
     g_pendingPid = pid;
-    struct sigaction handler {};
+    struct sigaction handler{};
     handler.sa_handler = endPendingThenDie;
     sigemptyset(&handler.sa_mask);
     for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
