@@ -433,10 +433,17 @@ other work: compare the ratios, not the times; they move by a few hundredths fro
   QPushButtons, nothing else. The floor is a raw Xlib window showing the shelf picture.
 - The glide is read from the screen too: one screen row through every hop, read as fast as the X
   server answers (hundreds of times per hop).
+- A cold start is the same start right after the kernel's page cache was emptied (as root;
+  without root the row says why it is missing), Teilomat and the bare window interleaved: the
+  first start of the day, which reads the program, Qt, its plugins and the fonts from disk. The
+  ratio of the run's two halves shows how far it moves within a run.
 - Microbenchmarks use Google Benchmark on Qt's offscreen platform, repetitions in random
-  interleaved order; "px" is the area of the window repainted per iteration.
+  interleaved order; "px" is the area repainted per iteration, counted over the window and every
+  control in it (a moved strip paints itself as well as what it uncovered).
 - Teilomat keeps each stretched picture once it is scaled (about 3.1 MiB at the design size), so
-  that no repaint ever rescales; the bare program rescales inside every repaint instead. That copy
+  that no repaint ever rescales; the bare program rescales inside every repaint instead. The
+  pictures are decoded and scaled on a worker thread while the window is created, framed by the
+  window manager and waits for its first expose, so the first paint only takes them. That copy
   is the peak-memory difference against the baseline, and the reason its full repaint is several
   times faster. Start-up ratios move by about ±0.07 between runs on this shared machine.
 - The rows "At 200 %" show both programs at factor 2: start-up and peak memory on a 3840 × 2160

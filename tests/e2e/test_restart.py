@@ -15,7 +15,7 @@ import time
 
 import probes
 import scene
-from x11harness import main, program, wait_until
+from x11harness import WaitTimeout, main, program, wait_until
 
 ROUNDS = 30
 TIDY_UP = scene.button_centre("aufräumen")
@@ -278,13 +278,19 @@ class RestartTest(scene.ProgramTest):
         self.settle(app)
         self.session.run("xdotool", "keydown", "space")
         try:
-            wait_until(lambda: any(pid != app.pid and self.session.window_pid(w) == pid
-                                   for pid in self.program_pids(exe)
-                                   for w in self.session.visible_windows("^Teilomat$")),
-                       20, "a new window while the space bar is held")
-            self.assertEqual(app.exit_code(timeout=20), 0, app.output())
+            # Whether the key's repeat clicks while it is held depends on how quickly the X server's
+            # repeats come (on a loaded machine Qt may take none for a repeat); its release clicks in
+            # any case. Either way exactly one program must follow.
+            try:
+                wait_until(lambda: any(pid != app.pid and self.session.window_pid(w) == pid
+                                       for pid in self.program_pids(exe)
+                                       for w in self.session.visible_windows("^Teilomat$")),
+                           5, "a new window while the space bar is held")
+            except WaitTimeout:
+                pass
         finally:
             self.session.run("xdotool", "keyup", "space")
+        self.assertEqual(app.exit_code(timeout=20), 0, app.output())
         left, found = self.one_program_left(exe, timeout=20)
         self.assertIsNotNone(left, f"{found} programs left")
         self.addCleanup(lambda: os.kill(left, signal.SIGKILL) if left in self.program_pids(exe) else None)

@@ -106,7 +106,7 @@ class InstalledPackage(unittest.TestCase):
             self.assertEqual(os.path.realpath(f"/proc/{app.pid}/exe"), "/usr/bin/teilomat", board)
             geometry, problem = test_boardview.fills_work_area(app)
             self.assertIsNone(problem)
-            view = test_boardview.Scaled(geometry[2:])
+            view = scene.Scaled(geometry[2:])
             test_boardview.settled(app, view.strips_not_home, "the installed board view's first window",
                                    "installed_board_start", timeout=20)
             app.end()
