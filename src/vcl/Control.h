@@ -76,7 +76,13 @@ public:
     void SetBounds(int left, int top, int width, int height)
     {
         const QRect before = this->geometry();
-        this->setGeometry(left, top, width, height);
+        // A move alone lets Qt shift what the control shows and paint only what it uncovers;
+        // setGeometry paints the whole control again even where its size stays.
+        if (before.size() == QSize(width, height)) {
+            this->move(left, top);
+        } else {
+            this->setGeometry(left, top, width, height);
+        }
         detail::NoteChanged(*this, before);
         detail::NoteChanged(*this, this->geometry());
     }
