@@ -11,6 +11,7 @@
 //
 // Replay a run with TEILOMAT_SOAK_SEED=<the printed seed>; TEILOMAT_SOAK_STEPS=<n> sets how many
 // steps are made; TEILOMAT_SOAK_TRACE=1 prints every step.
+#include "Dice.h"
 #include "TouchScreen.h"
 #include "Unit1.h"
 #include "WindowFixture.h"
@@ -37,38 +38,12 @@ constexpr int MostFingers = 5;
 // Holds come sooner than at a board, so that a short play holds often.
 constexpr int HoldMs = 150;
 
-quint64 seedFromEnvironment()
-{
-    bool ok = false;
-    const quint64 given = qEnvironmentVariable("TEILOMAT_SOAK_SEED").toULongLong(&ok, 0);
-    return ok ? given : QRandomGenerator::system()->generate64();
-}
-
 int stepsFromEnvironment()
 {
     bool ok = false;
     const int given = qEnvironmentVariableIntValue("TEILOMAT_SOAK_STEPS", &ok);
     return ok && given > 0 ? given : DefaultSteps;
 }
-
-// The same numbers from the same seed everywhere: plain arithmetic on the engine's output.
-class Dice {
-public:
-    explicit Dice(quint64 seed) : m_engine(seed) {}
-    int between(int low, int high) // inclusive
-    {
-        const auto span = static_cast<quint64>(static_cast<qint64>(high) - low + 1);
-        return low + static_cast<int>(m_engine() % span);
-    }
-    bool chance(int percent) { return between(1, 100) <= percent; }
-    QPoint pointIn(const QRect& r)
-    {
-        return {between(r.left(), r.right()), between(r.top(), r.bottom())};
-    }
-
-private:
-    std::mt19937_64 m_engine;
-};
 
 } // namespace
 

@@ -13,6 +13,7 @@
 //
 // Replay a run with TEILOMAT_SOAK_SEED=<the printed seed>; TEILOMAT_SOAK_GESTURES=<n> sets how many
 // gestures are made (the sanitizer build makes fewer); TEILOMAT_SOAK_TRACE=1 prints every step.
+#include "Dice.h"
 #include "Unit1.h"
 #include "WindowFixture.h"
 #include "board/Rules.h"
@@ -49,13 +50,6 @@ constexpr bool RssIsMeaningful = false;
 constexpr bool RssIsMeaningful = true;
 #endif
 
-quint64 seedFromEnvironment()
-{
-    bool ok = false;
-    const quint64 given = qEnvironmentVariable("TEILOMAT_SOAK_SEED").toULongLong(&ok, 0);
-    return ok ? given : QRandomGenerator::system()->generate64();
-}
-
 int gesturesFromEnvironment()
 {
     bool ok = false;
@@ -78,27 +72,6 @@ long statusKiB(const char* field)
     }
     return -1;
 }
-
-// The same numbers from the same seed on every platform: plain arithmetic on the engine's output,
-// not the standard library's distributions, whose algorithms differ between libraries.
-class Dice {
-public:
-    explicit Dice(quint64 seed) : m_engine(seed) {}
-
-    int between(int low, int high) // inclusive
-    {
-        const auto span = static_cast<quint64>(static_cast<qint64>(high) - low + 1);
-        return low + static_cast<int>(m_engine() % span);
-    }
-    bool chance(int percent) { return between(1, 100) <= percent; }
-    QPoint pointIn(const QRect& r)
-    {
-        return {between(r.left(), r.right()), between(r.top(), r.bottom())};
-    }
-
-private:
-    std::mt19937_64 m_engine;
-};
 
 // Records the first delivery of input posted while a strip glides, to show it waited for the glide.
 class QueuedInputWatch : public QObject {
