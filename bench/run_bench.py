@@ -446,6 +446,14 @@ other work: compare the ratios, not the times; they move by a few hundredths fro
   window manager and waits for its first expose, so the first paint only takes them. That copy
   is the peak-memory difference against the baseline, and the reason its full repaint is several
   times faster. Start-up ratios move by about ±0.07 between runs on this shared machine.
+- Targets missed, and why. The start at 100 % and at 200 % waits for the pictures: Teilomat
+  decodes them (at 200 % the ones painted for twice the pixels) and makes their copies at the
+  device's pixels before its first frame, where the bare program shows the 1× pictures stretched,
+  blurred, while it paints. That work runs on a worker beside the window's way to the screen (its
+  creation, the window manager's frame, the first expose), which made the start at 200 % 0.85 ×
+  the old build's in an interleaved A/B, but not level with the bare window. Peak memory is those
+  kept copies; without them a full repaint at 200 % took 0.90 × the bare one's time instead of
+  0.33 ×. The cold start is level within its spread from run to run (1.01 × to 1.03 ×).
 - The rows "At 200 %" show both programs at factor 2: start-up and peak memory on a 3840 × 2160
   Xvfb whose desktop says 200 % (Xft.dpi 192), the repaints offscreen with `QT_SCALE_FACTOR=2`.
   There Teilomat decodes the pictures painted for twice the pixels and keeps them stretched at the
