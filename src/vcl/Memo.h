@@ -27,7 +27,10 @@ public:
     QStringList Lines() const;
 
     static constexpr qsizetype MaxInsertedChars = 65536;
-    static constexpr qsizetype MaxTotalChars = 262144;
+    // Measured on one unbroken paragraph, the costliest text to lay out, the slowest answer to
+    // select all, copy, to the end and paste: Qt 6.4 45 ms at 256K characters; Qt 6.8 0.6 s at
+    // 64K and 128K, 2.5 s at 192K, up to 10 s at 256K. 128K keeps both within a second.
+    static constexpr qsizetype MaxTotalChars = 131072;
     // What the box takes of `text` from outside, `room` characters at most: see the class comment.
     static QString Insertable(const QString& text, qsizetype room = MaxInsertedChars);
 

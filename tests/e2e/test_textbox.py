@@ -20,7 +20,7 @@ from x11harness import HarnessError, Image, main, wait_until
 ANSWER_WITHIN = 1.0
 STORM = 400  # keys in a storm of undo, redo and typing
 LIMIT = 65536  # the most the box takes in one paste or drop
-TOTAL_LIMIT = 262144  # the most it holds
+TOTAL_LIMIT = 131072  # the most it holds
 HELD_SECONDS = float(os.environ.get("TEILOMAT_HELD_PASTE_SECONDS", "15"))
 
 TEXT_POINT = (300, 200)  # on the text, in client coordinates
