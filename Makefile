@@ -61,11 +61,12 @@ tidy: build
 
 # make test on every Debian release we support, each in a fresh, minimal root made from Debian's
 # archive (as root; see scripts/test-release.sh). The fuzz and sanitizer stages build and check the
-# same code whatever the release, so they run on the newer one only.
+# same code with the same clang whatever the release, so they run on one: the first, so that a
+# failure there shows early.
 test-releases:
 	@scripts/install-deps.sh --releases
-	scripts/test-release.sh bookworm test-ctest
-	scripts/test-release.sh trixie test
+	scripts/test-release.sh bookworm test
+	scripts/test-release.sh trixie test-ctest
 
 install: build
 	cmake --install $(BUILD)

@@ -269,7 +269,8 @@ class RestartTest(scene.ProgramTest):
 
     def test_space_bar_on_focused_tidy_up_leaves_one_program_at_most(self):
         """The space bar held on a focused "aufräumen", the key repeating, until the new window is there
-        (and has the focus, with the key still down): one program follows the first. Then hammered."""
+        (and has the focus, with the key still down): at most one program follows the first. Then
+        hammered."""
         exe = program()
         app = self.start_file(exe)
         self.settle(app)
@@ -280,7 +281,7 @@ class RestartTest(scene.ProgramTest):
         try:
             # Whether the key's repeat clicks while it is held depends on how quickly the X server's
             # repeats come (on a loaded machine Qt may take none for a repeat); its release clicks in
-            # any case. Either way exactly one program must follow.
+            # any case.
             try:
                 wait_until(lambda: any(pid != app.pid and self.session.window_pid(w) == pid
                                        for pid in self.program_pids(exe)
@@ -291,15 +292,22 @@ class RestartTest(scene.ProgramTest):
         finally:
             self.session.run("xdotool", "keyup", "space")
         self.assertEqual(app.exit_code(timeout=20), 0, app.output())
-        left, found = self.one_program_left(exe, timeout=20)
+        # Repeats that come once the new window has the focus reach its "Ende", which has the focus
+        # there by design: Qt 6.8 clicks a button on them, Qt 6.4 takes them for repeats and does not.
+        # So the hold may end with no program, but never with more than one.
+        left, found = self.one_program_left(exe, timeout=20, or_none=True)
         self.assertIsNotNone(left, f"{found} programs left")
-        self.addCleanup(lambda: os.kill(left, signal.SIGKILL) if left in self.program_pids(exe) else None)
+        if left == 0:
+            app = self.start_file(exe)
+            self.settle(app)
+        else:
+            self.addCleanup(lambda: os.kill(left, signal.SIGKILL) if left in self.program_pids(exe) else None)
+            app = self.session.adopt(left)
+            app.use_window(found)
 
         # Space hammered on it: a row of presses is a row of clicks. Presses that come once the new window
-        # has the focus reach its "Ende", which has the focus there by design, and end it; so a row may end
-        # with no program, but never with more than one.
-        app = self.session.adopt(left)
-        app.use_window(found)
+        # has the focus reach its "Ende" and end it; so a row too may end with no program, but never with
+        # more than one.
         for presses, delay in ((2, 30), (3, 30), (2, 50), (3, 50), (5, 20)):
             with self.subTest(presses=presses, delay=delay):
                 app.activate()
