@@ -66,6 +66,14 @@ public:
 
 private:
     QWidget* m_window = nullptr;
-    QPointingDevice* m_device = QTest::createTouchDevice();
+    // Owned by the application, which outlives every window the screen touched: the device keeps
+    // its fingers' last points, each pointing back at it, and nothing else would free them.
+    QPointingDevice* m_device = owned(QTest::createTouchDevice());
+
+    static QPointingDevice* owned(QPointingDevice* device)
+    {
+        device->setParent(qApp);
+        return device;
+    }
     std::map<int, QPoint> m_down;
 };
