@@ -21,15 +21,15 @@ constexpr int RetryIntervalMs = 100;
 // stays taken longer is someone else's.
 constexpr int Tries = 300;
 
-QString keyOf(const QString& spec)
+QString keyOf(const QString& plugin)
 {
-    return spec.section(QLatin1Char(':'), 0, 0).trimmed();
+    return plugin.section(QLatin1Char(':'), 0, 0).trimmed();
 }
 
 // The UDP port a TUIO entry listens on: its "udp=N" option, else TUIO's own 3333.
-quint16 portOf(const QString& spec)
+quint16 portOf(const QString& plugin)
 {
-    const QStringList options = spec.split(QLatin1Char(':')).mid(1);
+    const QStringList options = plugin.split(QLatin1Char(':')).mid(1);
     for (const QString& option : options) {
         if (option.startsWith(QLatin1String("udp="))) {
             bool ok = false;
@@ -70,12 +70,12 @@ std::unique_ptr<TTouchInput> TTouchInput::TakeOver()
     QStringList ours;
     QStringList qts;
     for (const QByteArray& entry : environment.split(',')) {
-        const QString spec = QString::fromLocal8Bit(entry).trimmed();
-        if (spec.isEmpty()) {
+        const QString plugin = QString::fromLocal8Bit(entry).trimmed();
+        if (plugin.isEmpty()) {
             continue;
         }
-        (keyOf(spec).compare(QLatin1String(TuioKey), Qt::CaseInsensitive) == 0 ? ours : qts)
-            << spec;
+        (keyOf(plugin).compare(QLatin1String(TuioKey), Qt::CaseInsensitive) == 0 ? ours : qts)
+            << plugin;
     }
     if (ours.isEmpty()) {
         return nullptr;
@@ -88,8 +88,8 @@ std::unique_ptr<TTouchInput> TTouchInput::TakeOver()
     return std::make_unique<TTouchInput>(ours, environment);
 }
 
-TTouchInput::TTouchInput(QStringList specs, QByteArray environment)
-    : m_waiting(std::move(specs)), m_environment(std::move(environment))
+TTouchInput::TTouchInput(QStringList plugins, QByteArray environment)
+    : m_waiting(std::move(plugins)), m_environment(std::move(environment))
 {}
 
 TTouchInput::~TTouchInput() = default;
@@ -111,18 +111,18 @@ void TTouchInput::TryOpen()
         return;
     }
     QStringList still;
-    for (const QString& spec : std::as_const(m_waiting)) {
-        if (!portFree(portOf(spec)) && m_triesLeft > 1) {
-            still << spec;
+    for (const QString& plugin : std::as_const(m_waiting)) {
+        if (!portFree(portOf(plugin)) && m_triesLeft > 1) {
+            still << plugin;
             continue;
         }
-        const qsizetype colon = spec.indexOf(QLatin1Char(':'));
-        QObject* input =
-            QGenericPluginFactory::create(keyOf(spec), colon < 0 ? QString() : spec.mid(colon + 1));
+        const qsizetype colon = plugin.indexOf(QLatin1Char(':'));
+        QObject* input = QGenericPluginFactory::create(
+            keyOf(plugin), colon < 0 ? QString() : plugin.mid(colon + 1));
         if (input) {
             m_open.emplace_back(input);
         } else {
-            ReportError("no touch input over TUIO: Qt's plugin \"" + keyOf(spec).toStdString() +
+            ReportError("no touch input over TUIO: Qt's plugin \"" + keyOf(plugin).toStdString() +
                         "\" is not installed");
         }
     }

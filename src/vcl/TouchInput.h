@@ -32,7 +32,7 @@ public:
     TTouchInput(const TTouchInput&) = delete;
     TTouchInput& operator=(const TTouchInput&) = delete;
 
-    TTouchInput(QStringList specs, QByteArray environment);
+    TTouchInput(QStringList plugins, QByteArray environment);
 
 private:
     void TryOpen();
