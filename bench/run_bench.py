@@ -158,31 +158,41 @@ def screen_benchmarks(args, programs):
     return results
 
 
+def interleaved_starts(probe, programs, rounds, warmups, label, before_each=None):
+    """Starts of Teilomat and the bare Qt window, interleaved (A B, B A, ...), after learning what each
+    looks like once painted; the first `warmups` rounds are left out. `before_each` runs before every
+    start. Returns ({name: [results]}, [failures])."""
+    names = ["teilomat", "bare"]
+    expect = {name: probe.run("start", programs[name], WINDOW_POINTS,
+                              extra=["--settle", "500"])[0]["colours"] for name in names}
+    starts = {name: [] for name in names}
+    failures = []
+    total = warmups + rounds
+    for round_no in range(total):
+        for name in (names if round_no % 2 == 0 else names[::-1]):
+            if before_each:
+                before_each()
+            try:
+                result = probe.run("start", programs[name], WINDOW_POINTS, expect[name])[0]
+            except (RuntimeError, subprocess.TimeoutExpired) as error:
+                failures.append(str(error))
+                print(f"  {name} {label}: {error}", file=sys.stderr)
+                continue
+            if round_no >= warmups:
+                starts[name].append(result)
+        print(f"  round {round_no + 1}/{total} {label}", file=sys.stderr)
+    return starts, failures
+
+
 def start_benchmarks_at_two(args, programs):
     """Start-up and peak memory of Teilomat and the bare Qt window on a 3840 x 2160 screen whose desktop
     says 200 % (Xft.dpi 192), where both windows show at factor 2."""
-    results = {"start": {"teilomat": [], "bare": []}, "failures": []}
     with tempfile.TemporaryDirectory(prefix="teilomat-bench-") as tmp, \
             XSession(size=(3840, 2160)) as session:
         session.set_desktop_dpi(192)
         probe = Probe(args.build, session, os.path.join(tmp, "programs.log"), scale=2)
-        expect = {name: probe.run("start", programs[name], WINDOW_POINTS,
-                                  extra=["--settle", "500"])[0]["colours"]
-                  for name in results["start"]}
-        jobs = list(results["start"])
-        total = args.warmups + args.rounds
-        for round_no in range(total):
-            for name in (jobs if round_no % 2 == 0 else jobs[::-1]):
-                try:
-                    result = probe.run("start", programs[name], WINDOW_POINTS, expect[name])[0]
-                except (RuntimeError, subprocess.TimeoutExpired) as error:
-                    results["failures"].append(str(error))
-                    print(f"  {name} at 2x: {error}", file=sys.stderr)
-                    continue
-                if round_no >= args.warmups:
-                    results["start"][name].append(result)
-            print(f"  round {round_no + 1}/{total} at 2x", file=sys.stderr)
-    return results
+        starts, failures = interleaved_starts(probe, programs, args.rounds, args.warmups, "at 2x")
+    return {"start": starts, "failures": failures}
 
 
 def drop_page_cache():
@@ -205,28 +215,14 @@ def cold_start_benchmarks(args, programs):
     """Start-up of Teilomat and the bare Qt window each right after the page cache was emptied,
     interleaved (A B, B A, ...). The X server and window manager are running already, as on a
     desktop after log-in; their pages go with the cache too and come back alike for both."""
-    results = {"start": {"teilomat": [], "bare": []}, "failures": [], "missing": None}
-    results["missing"] = drop_page_cache()
-    if results["missing"]:
-        return results
+    missing = drop_page_cache()
+    if missing:
+        return {"start": {"teilomat": [], "bare": []}, "failures": [], "missing": missing}
     with tempfile.TemporaryDirectory(prefix="teilomat-bench-") as tmp, XSession() as session:
         probe = Probe(args.build, session, os.path.join(tmp, "programs.log"))
-        expect = {name: probe.run("start", programs[name], WINDOW_POINTS,
-                                  extra=["--settle", "500"])[0]["colours"]
-                  for name in results["start"]}
-        jobs = list(results["start"])
-        for round_no in range(args.cold_rounds):
-            for name in (jobs if round_no % 2 == 0 else jobs[::-1]):
-                drop_page_cache()
-                try:
-                    result = probe.run("start", programs[name], WINDOW_POINTS, expect[name])[0]
-                except (RuntimeError, subprocess.TimeoutExpired) as error:
-                    results["failures"].append(str(error))
-                    print(f"  {name} cold: {error}", file=sys.stderr)
-                    continue
-                results["start"][name].append(result)
-            print(f"  round {round_no + 1}/{args.cold_rounds} cold", file=sys.stderr)
-    return results
+        starts, failures = interleaved_starts(probe, programs, args.cold_rounds, 0, "cold",
+                                              before_each=drop_page_cache)
+    return {"start": starts, "failures": failures, "missing": None}
 
 
 def halves_ratio(ours, base):
